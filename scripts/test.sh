@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test: the C++ tests, the same
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# Python tests against the installed module.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+if [ ! -d "$VORLAN_TESTDATA" ]; then
+  echo "test: the test-data folder $VORLAN_TESTDATA is missing (set VORLAN_TESTDATA)" >&2
+  exit 1
+fi
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+jobs="$(nproc)"
+
+echo "== C++ tests"
+ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
+
+echo "== C++ tests under ASan and UBSan"
+cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_BUILD_MODULE=OFF \
+  -DVORLAN_SANITIZE=ON >/dev/null
+cmake --build "$root/build/sanitize" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+
+echo "== Python tests"
+cd "$root"
+status=0
+"$root/.venv/bin/python" -m pytest -q python/tests || status=$?
+# Exit 5 means no test was collected: that is a failure here too.
+exit "$status"
