@@ -5,13 +5,17 @@ Usage: python summary.py PATH
 
 import sys
 
-import _vorlan
-
 
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
+    try:
+        import _vorlan
+    except ImportError:
+        print("summary: the _vorlan module is not built yet; "
+              "the NEXRAD Level II functions are not in place", file=sys.stderr)
+        return 1
     read_nexrad = getattr(_vorlan, "read_nexrad", None)
     if read_nexrad is None:
         print("summary: this build of _vorlan has no read_nexrad yet; "
