@@ -14,19 +14,36 @@ std::vector<std::byte> zeros(std::size_t n) { return std::vector<std::byte>(n); 
 
 TEST(Bz2Stream, OutputGrowsPastTheReservation) {
     const auto packed = bzip2(zeros(1'000'000));
-    auto stream = Bz2Stream::create();
-    ASSERT_TRUE(stream);
-    auto out = stream->decompress(packed, 16, 10'000'000);
-    ASSERT_TRUE(out) << out.error().text;
-    EXPECT_EQ(out->size(), 1'000'000u);
+    std::vector<std::byte> out(16);
+    auto length = Bz2Stream::create()->decompress_into(packed, out, 10'000'000);
+    ASSERT_TRUE(length) << length.error().text;
+    EXPECT_EQ(*length, 1'000'000u);
+    EXPECT_EQ(std::vector<std::byte>(out.begin(), out.begin() + 1'000'000), zeros(1'000'000));
+
+    // A buffer already large enough is used as it is.
+    const auto small = bzip2(std::vector<std::byte>(10, std::byte{7}));
+    const std::size_t room = out.size();
+    length = Bz2Stream::create()->decompress_into(small, out, 10'000'000);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(*length, 10u);
+    EXPECT_EQ(out.size(), room);
+    EXPECT_EQ(out[9], std::byte{7});
 }
 
 TEST(Bz2Stream, OutputExactlyAtTheBoundFitsOneByteMoreFails) {
     const auto packed = bzip2(zeros(100'000));
-    auto fits = Bz2Stream::create()->decompress(packed, 1000, 100'000);
-    ASSERT_TRUE(fits) << fits.error().text;
-    EXPECT_EQ(fits->size(), 100'000u);
-    auto over = Bz2Stream::create()->decompress(packed, 1000, 99'999);
+    for (std::size_t room : {std::size_t{1000}, std::size_t{200'000}}) {
+        std::vector<std::byte> out(room);
+        auto fits = Bz2Stream::create()->decompress_into(packed, out, 100'000);
+        ASSERT_TRUE(fits) << fits.error().text;
+        EXPECT_EQ(*fits, 100'000u);
+    }
+    std::vector<std::byte> out(1000);
+    auto over = Bz2Stream::create()->decompress_into(packed, out, 99'999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "decompressed record exceeds 99999 bytes");
+    std::vector<std::byte> roomy(200'000);
+    over = Bz2Stream::create()->decompress_into(packed, roomy, 99'999);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().text, "decompressed record exceeds 99999 bytes");
 }
