@@ -8,6 +8,12 @@
 
 namespace vorlan::py {
 
+extern PyMethodDef READ_NEXRAD_FUNCTION;
+extern PyMethodDef SCAN_NEXRAD_FUNCTION;
+extern PyMethodDef SCAN_NEXRAD_BYTES_FUNCTION;
+extern PyMethodDef SCAN_NEXRAD_CHUNKS_FUNCTION;
+extern PyMethodDef READ_NEXRAD_CHUNKS_FUNCTION;
+extern PyMethodDef READ_NEXRAD_BYTES_FUNCTION;
 extern PyMethodDef AUTO_BACKEND_NAME_FUNCTION;
 extern PyMethodDef AUTO_BACKEND_NAME_FOR_BYTES_FUNCTION;
 

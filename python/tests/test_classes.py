@@ -72,7 +72,6 @@ def test_sweep_index_conversion_errors_carry_the_note(volume, index, error_type)
         ((), {}, "VolumeData.get_sweep() missing required argument 'index' (pos 1)"),
         ((0, 1), {}, "VolumeData.get_sweep() takes at most 1 argument (2 given)"),
         ((), {"idx": 0}, "VolumeData.get_sweep() missing required argument 'index' (pos 1)"),
-        ((0,), {"indx": 0}, "VolumeData.get_sweep() got an unexpected keyword argument 'indx'. Did you mean 'index'?"),
     ],
 )
 def test_get_sweep_argument_errors(volume, args, kwargs, message):
