@@ -34,13 +34,4 @@ struct DecodedVolume {
 // RadarError::Decode carrying the Level2Error's text; no partial volume.
 Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer);
 
-// The sweep split of a merged radial list (moved into the sweeps), with each
-// closed sweep's completeness; a sweep still open at the end is incomplete.
-std::vector<DecodedSweep> split_sweeps(std::vector<Radial> radials);
-
-// The pattern of a buffer without MSG_5: one cut per elevation number in
-// ascending order at the upper median of its angles; velocity resolution 2,
-// every other field 0. `radials` must not be empty.
-VcpMessage synthesise_vcp(std::span<const Radial> radials);
-
 }  // namespace vorlan::nexrad
