@@ -1,0 +1,17 @@
+// The module's functions in registration order (which is also their order in
+// __all__). Each function's method definition lives in its own file.
+#pragma once
+
+#include <Python.h>
+
+#include <span>
+
+namespace vorlan::py {
+
+extern PyMethodDef AUTO_BACKEND_NAME_FUNCTION;
+extern PyMethodDef AUTO_BACKEND_NAME_FOR_BYTES_FUNCTION;
+
+// Every registered function, in order.
+std::span<PyMethodDef* const> module_functions();
+
+}  // namespace vorlan::py
