@@ -1,3 +1,4 @@
+// Byte, float and flag arguments of the per-moment functions.
 #include "moment_arguments.hpp"
 
 #include "converters.hpp"

@@ -1,3 +1,5 @@
+// Row writing: one pass over each block's gate words, the remap computed once
+// per run of radials with one encoding.
 #include "record.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Moment names and output-shape checks of a per-moment request.
 #include "request.hpp"
 
 #include <array>
