@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "nexrad/backend.hpp"
+
 namespace vorlan::backends {
 namespace {
 
@@ -16,6 +18,7 @@ std::unique_ptr<common::Backend> first_recognising(Sniff&& sniff) {
 
 std::vector<std::unique_ptr<common::Backend>> all_backends() {
     std::vector<std::unique_ptr<common::Backend>> backends;
+    backends.push_back(std::make_unique<nexrad::Level2Backend>());
     return backends;
 }
 
