@@ -3,14 +3,15 @@
 // - each probe finds its nearest labelled gate through precomputed
 //   distances instead of stepping, and samples are summed per pair as they
 //   come (the order a stable sort would keep) instead of being sorted;
-// - the heaviest edge comes from a max-heap whose stale entries are skipped,
-//   a node's neighbours are found through one pair index instead of marks,
-//   and the turning of edges towards a surviving node is tracked by time
-//   stamps instead of being done edge by edge.
+// - the heaviest edge comes from a sorted list and a max-heap whose stale
+//   entries are skipped, a node's neighbours are found through one pair
+//   index instead of marks, and the turning of edges towards a surviving
+//   node is tracked by time stamps instead of being done edge by edge.
 #include "network.hpp"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "pair_index.hpp"
@@ -20,47 +21,50 @@ namespace {
 
 constexpr std::int64_t NONE = std::numeric_limits<std::int64_t>::min();
 
-// Per column: the first and last ray holding a labelled gate, or NONE.
-struct ColumnEnds {
-    std::vector<std::int64_t> first;
-    std::vector<std::int64_t> last;
+// The ray-axis neighbours, from one backward pass over the labels.
+struct RayNeighbours {
+    // Per gate: how many rays on lies the next labelled gate of its column
+    // (cyclically when the rays wrap; a lone gate then finds itself at
+    // `rays`), 0 when there is none. Left unset at unlabelled gates.
+    std::unique_ptr<std::int32_t[]> next_distance;
+    // Per column: where the search for the previous labelled ray starts, the
+    // column's last labelled ray one turn back when the rays wrap.
+    std::vector<std::int64_t> previous_start;
 };
 
-ColumnEnds column_ends(const Grid<std::int32_t>& labels) {
-    ColumnEnds ends{std::vector<std::int64_t>(labels.columns(), NONE),
-                    std::vector<std::int64_t>(labels.columns(), NONE)};
-    for (std::size_t r = 0; r < labels.rows(); ++r) {
-        const std::int32_t* row = labels.row(r);
-        for (std::size_t g = 0; g < labels.columns(); ++g) {
-            if (row[g] == 0) continue;
-            if (ends.first[g] == NONE) ends.first[g] = static_cast<std::int64_t>(r);
-            ends.last[g] = static_cast<std::int64_t>(r);
-        }
-    }
-    return ends;
-}
-
-// Per gate: how many rays on lies the next labelled gate of its column
-// (cyclically when the rays wrap; a lone gate then finds itself at `rays`),
-// 0 when there is none.
-Grid<std::int32_t> next_ray_distances(const Grid<std::int32_t>& labels, const ColumnEnds& ends, bool wrap) {
+RayNeighbours ray_neighbours(const Grid<std::int32_t>& labels, bool wrap) {
     const auto rays = static_cast<std::int64_t>(labels.rows());
-    Grid<std::int32_t> distance(labels.rows(), labels.columns());
-    std::vector<std::int64_t> upcoming(labels.columns(), NONE);
-    if (wrap) {
-        for (std::size_t g = 0; g < labels.columns(); ++g) {
-            if (ends.first[g] != NONE) upcoming[g] = ends.first[g] + rays;
-        }
-    }
+    const std::size_t gates = labels.columns();
+    RayNeighbours out{std::unique_ptr<std::int32_t[]>(new std::int32_t[labels.size()]),
+                      std::vector<std::int64_t>(gates, NONE)};
+    std::vector<std::int64_t> upcoming(gates, NONE);
+    std::vector<std::int64_t>& last = out.previous_start;
     for (std::int64_t r = rays - 1; r >= 0; --r) {
         const std::int32_t* row = labels.row(static_cast<std::size_t>(r));
-        std::int32_t* out = distance.row(static_cast<std::size_t>(r));
-        for (std::size_t g = 0; g < labels.columns(); ++g) {
-            out[g] = upcoming[g] == NONE ? 0 : static_cast<std::int32_t>(upcoming[g] - r);
-            if (row[g] != 0) upcoming[g] = r;
+        std::int32_t* distance = out.next_distance.get() + static_cast<std::size_t>(r) * gates;
+        for (std::size_t g = 0; g < gates; ++g) {
+            if (row[g] == 0) continue;
+            if (upcoming[g] == NONE) {
+                last[g] = r;
+                distance[g] = 0;
+            } else {
+                distance[g] = static_cast<std::int32_t>(upcoming[g] - r);
+            }
+            upcoming[g] = r;
         }
     }
-    return distance;
+    for (std::size_t g = 0; g < gates; ++g) {
+        if (last[g] == NONE) continue;
+        if (!wrap) {
+            last[g] = NONE;
+            continue;
+        }
+        // The last labelled ray's next one is the first, one turn on.
+        out.next_distance[static_cast<std::size_t>(last[g]) * gates + g] =
+            static_cast<std::int32_t>(upcoming[g] + rays - last[g]);
+        last[g] -= rays;
+    }
+    return out;
 }
 
 // Sums the samples of each pair in the order they are offered.
@@ -119,30 +123,18 @@ std::vector<EdgeSum> find_edge_sums(const Labels& labels, const Grid<float>& vel
     const std::int64_t ray_reach = static_cast<std::int64_t>(skip_between_rays) + 1;
     const std::int64_t gate_reach = static_cast<std::int64_t>(skip_along_ray) + 1;
 
-    const ColumnEnds ends = column_ends(grid);
-    const Grid<std::int32_t> next_ray = next_ray_distances(grid, ends, rays_wrap_around);
-    // Last labelled ray above the current one per column; when the rays wrap
-    // it starts as the column's last labelled ray, one turn back.
-    std::vector<std::int64_t> previous_ray(static_cast<std::size_t>(gates), NONE);
-    if (rays_wrap_around) {
-        for (std::int64_t g = 0; g < gates; ++g) {
-            if (ends.last[g] != NONE) previous_ray[g] = ends.last[g] - rays;
-        }
-    }
-    std::vector<std::int64_t> next_gate(static_cast<std::size_t>(gates), NONE);
+    const RayNeighbours neighbours = ray_neighbours(grid, rays_wrap_around);
+    // Last labelled ray above the current one, per column.
+    std::vector<std::int64_t> previous_ray = neighbours.previous_start;
 
     auto ray_index = [rays](std::int64_t r) { return static_cast<std::size_t>((r + rays) % rays); };
     for (std::int64_t r = 0; r < rays; ++r) {
         const std::int32_t* row = grid.row(static_cast<std::size_t>(r));
         const float* v = velocity.row(static_cast<std::size_t>(r));
-        const std::int32_t* next_ray_row = next_ray.row(static_cast<std::size_t>(r));
-        std::int64_t upcoming = NONE;
-        for (std::int64_t g = gates - 1; g >= 0; --g) {
-            next_gate[g] = upcoming;
-            if (row[g] != 0) upcoming = g;
-        }
-
+        const std::int32_t* next_ray = neighbours.next_distance.get() + static_cast<std::size_t>(r * gates);
         std::int64_t previous_gate = NONE;
+        // Only moves forward, so the row is scanned once for next gates.
+        std::int64_t next_gate = 0;
         for (std::int64_t g = 0; g < gates; ++g) {
             const std::int32_t own = row[g];
             if (own == 0) continue;
@@ -157,12 +149,16 @@ std::vector<EdgeSum> find_edge_sums(const Labels& labels, const Grid<float>& vel
             };
             if (previous_ray[g] != NONE && r - previous_ray[g] <= ray_reach) probe(ray_index(previous_ray[g]), g, 0);
             previous_ray[g] = r;
-            if (next_ray_row[g] != 0 && next_ray_row[g] <= ray_reach) probe(ray_index(r + next_ray_row[g]), g, 1);
+            if (next_ray[g] != 0 && next_ray[g] <= ray_reach) probe(ray_index(r + next_ray[g]), g, 1);
             if (previous_gate != NONE && g - previous_gate <= gate_reach) {
                 probe(static_cast<std::size_t>(r), previous_gate, 2);
             }
             previous_gate = g;
-            if (next_gate[g] != NONE && next_gate[g] - g <= gate_reach) probe(static_cast<std::size_t>(r), next_gate[g], 3);
+            if (next_gate <= g) {
+                next_gate = g + 1;
+                while (next_gate < gates && row[next_gate] == 0) ++next_gate;
+            }
+            if (next_gate < gates && next_gate - g <= gate_reach) probe(static_cast<std::size_t>(r), next_gate, 3);
         }
     }
     return edges.take_in_edge_order();

@@ -5,6 +5,7 @@
 // stored own node: the two orientations differ by an exact sign change, so
 // every sum comes out bit for bit as if the edges had been turned.
 #include <algorithm>
+#include <functional>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -31,8 +32,9 @@ public:
             node_edges_[edges_.own_node[e]].push_back(e);
             node_edges_[edges_.other_node[e]].push_back(e);
             live_pairs_.find_or_insert(pair_key(edges_.own_node[e], edges_.other_node[e]), e);
-            push(e);
+            initial_.push_back(key_of(e));
         }
+        std::sort(initial_.begin(), initial_.end(), std::greater<>());
     }
 
     std::vector<std::int32_t> run() {
@@ -52,20 +54,31 @@ private:
                      : PairIndex::key(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(a));
     }
 
-    // Heap entries order by weight, then by lower edge number.
-    void push(std::uint32_t e) {
-        heap_.push((static_cast<std::uint64_t>(edges_.weight[e]) << 32) | (0xFFFFFFFFu - e));
+    // Keys order by weight, then by lower edge number.
+    std::uint64_t key_of(std::uint32_t e) const {
+        return (static_cast<std::uint64_t>(edges_.weight[e]) << 32) | (0xFFFFFFFFu - e);
     }
-    // The live edge of largest weight, -1 when none is left. An entry whose
-    // weight is no longer the edge's (grown or dead) is stale.
+    static std::uint32_t edge_of(std::uint64_t key) { return 0xFFFFFFFFu - static_cast<std::uint32_t>(key); }
+    // A key whose weight is no longer its edge's (grown or dead) is stale.
+    bool is_current(std::uint64_t key) const {
+        const std::int32_t weight = edges_.weight[edge_of(key)];
+        return weight >= 0 && static_cast<std::uint64_t>(weight) == key >> 32;
+    }
+
+    // The live edge of largest weight, -1 when none is left. The edges as
+    // built come from one sorted list; only edges whose weight grew go
+    // through the heap.
     std::int64_t pop_heaviest() {
-        while (!heap_.empty()) {
-            const std::uint64_t top = heap_.top();
-            heap_.pop();
-            const std::uint32_t e = 0xFFFFFFFFu - static_cast<std::uint32_t>(top);
-            if (static_cast<std::uint64_t>(edges_.weight[e]) == top >> 32 && edges_.weight[e] >= 0) return e;
+        while (next_initial_ < initial_.size() && !is_current(initial_[next_initial_])) ++next_initial_;
+        while (!grown_.empty() && !is_current(grown_.top())) grown_.pop();
+        const bool from_initial = next_initial_ < initial_.size();
+        if (!from_initial && grown_.empty()) return -1;
+        if (from_initial && (grown_.empty() || initial_[next_initial_] > grown_.top())) {
+            return edge_of(initial_[next_initial_++]);
         }
-        return -1;
+        const std::uint64_t top = grown_.top();
+        grown_.pop();
+        return edge_of(top);
     }
 
     // The node the edge is seen from now: its stored own node, unless the
@@ -129,7 +142,7 @@ private:
                 edges_.weight[y] += edges_.weight[x];
                 edges_.weight[x] = EdgeTable::DEAD_EDGE;
                 set_offset_from(y, survivor, offset + offset_from(y, survivor));
-                push(y);
+                grown_.push(key_of(y));
             }
         }
 
@@ -159,7 +172,9 @@ private:
     std::vector<std::int64_t> set_at_;
     // Live edge of each node pair.
     PairIndex live_pairs_;
-    std::priority_queue<std::uint64_t> heap_;
+    std::vector<std::uint64_t> initial_;
+    std::size_t next_initial_ = 0;
+    std::priority_queue<std::uint64_t> grown_;
     std::int32_t last_survivor_ = -1;
 };
 

@@ -8,7 +8,15 @@ namespace vorlan::dealias {
 std::vector<std::int64_t> region_sizes(const Labels& labels) {
     std::vector<std::int64_t> sizes(static_cast<std::size_t>(labels.count) + 1, 0);
     const std::int32_t* label = labels.grid.data();
-    for (std::size_t i = 0; i < labels.grid.size(); ++i) ++sizes[static_cast<std::size_t>(label[i])];
+    const std::size_t n = labels.grid.size();
+    // Counted by runs: one increment per gate would chain every gate of a
+    // run through the same counter.
+    for (std::size_t i = 0; i < n;) {
+        std::size_t end = i + 1;
+        while (end < n && label[end] == label[i]) ++end;
+        sizes[static_cast<std::size_t>(label[i])] += static_cast<std::int64_t>(end - i);
+        i = end;
+    }
     sizes[0] = 0;
     return sizes;
 }
