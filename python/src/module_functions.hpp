@@ -16,6 +16,10 @@ extern PyMethodDef READ_NEXRAD_CHUNKS_FUNCTION;
 extern PyMethodDef READ_NEXRAD_BYTES_FUNCTION;
 extern PyMethodDef AUTO_BACKEND_NAME_FUNCTION;
 extern PyMethodDef AUTO_BACKEND_NAME_FOR_BYTES_FUNCTION;
+extern PyMethodDef DECODE_NEXRAD_RECORD_MOMENT_FUNCTION;
+extern PyMethodDef DECODE_NEXRAD_SWEEP_MOMENT_FUNCTION;
+extern PyMethodDef NEXRAD_RECORD_MOMENT_ENCODING_FUNCTION;
+extern PyMethodDef NEXRAD_SWEEP_MOMENT_ENCODING_FUNCTION;
 
 // Every registered function, in order.
 std::span<PyMethodDef* const> module_functions();

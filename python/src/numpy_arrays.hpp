@@ -28,6 +28,8 @@ constexpr int numpy_type_of<std::uint8_t>() { return NPY_UINT8; }
 template <>
 constexpr int numpy_type_of<std::uint16_t>() { return NPY_UINT16; }
 template <>
+constexpr int numpy_type_of<std::uint32_t>() { return NPY_UINT32; }
+template <>
 constexpr int numpy_type_of<std::int32_t>() { return NPY_INT32; }
 
 // A new writeable, C-contiguous rows x columns array over the grid's own

@@ -1,0 +1,60 @@
+// How the MSG_31 radials of a record or span are laid out and encoded on the
+// wire, read without decoding any gate value.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "../../../errors.hpp"
+#include "../decode/moment_kind.hpp"
+
+namespace vorlan::nexrad::demux {
+
+// One moment over many radials: the encoding and block geometry of the first
+// radial carrying it, and how the others compare.
+struct MomentEncodingSummary {
+    std::uint8_t word_size = 0;  // bits per gate word
+    float scale = 0.0f;          // physical = (raw - offset) / scale
+    float offset = 0.0f;
+    std::uint16_t gate_count = 0;
+    float first_gate_km = 0.0f;
+    float gate_interval_km = 0.0f;
+    std::uint64_t radials_present = 0;
+    std::uint16_t max_gate_count = 0;
+    bool uniform = true;  // every carrying radial had the first one's word size, scale and offset
+};
+
+// The per-radial lists are in radial order: record order, then message order.
+struct EncodingReport {
+    std::uint64_t radial_count = 0;
+    std::vector<float> azimuth;    // degrees
+    std::vector<float> elevation;  // degrees
+    std::vector<std::uint16_t> azimuth_number;
+    std::vector<std::uint8_t> elevation_number;
+    std::vector<std::uint32_t> collection_time_ms;    // after midnight UTC
+    std::vector<std::uint16_t> modified_julian_date;  // day 1 = 1970-01-01
+    std::array<std::optional<MomentEncodingSummary>, MOMENT_KIND_COUNT> moments;  // by MomentKind
+};
+
+// The report of one decompressed message stream. Decode or Unsupported
+// (legacy MSG_1 only) error.
+Result<EncodingReport> inspect_record(std::span<const std::byte> stream);
+
+// inspect_record of the bytes as given: no header test, no decompression.
+Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record);
+
+// One report per record of the span (or one for an uncompressed stream), in
+// record order, decompressed and inspected on the worker pool.
+Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span);
+
+// The records' reports folded into one for the whole span.
+Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span);
+
+// Appends `later` (the next record's report) to `folded`.
+void fold_report(EncodingReport& folded, EncodingReport&& later);
+
+}  // namespace vorlan::nexrad::demux

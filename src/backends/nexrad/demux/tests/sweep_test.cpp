@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "backends/nexrad/demux/sweep.hpp"
+#include "stream_builder.hpp"
+
+namespace vorlan::nexrad::demux {
+namespace {
+
+using testing::fixed_frame;
+using testing::join;
+using testing::ldm_record;
+using testing::msg31_stream;
+using testing::TestBlock;
+using testing::TestRadial;
+using testing::uncompressed_archive;
+
+MomentRequest request(std::uint64_t rows, std::uint64_t gates, std::uint8_t width = 8, std::uint16_t fill = 0,
+                      std::optional<TargetGrid> target = std::nullopt) {
+    return testing::make_request(MomentKind::Reflectivity, rows, gates, width, fill, target);
+}
+
+// A radial whose REF gates both hold `word`.
+TestRadial ref_radial(std::uint16_t word, float azimuth = 0.0f, float offset = 66.0f) {
+    TestRadial radial;
+    radial.azimuth = azimuth;
+    radial.blocks.push_back(TestBlock{MomentKind::Reflectivity, 8, 2.0f, offset, {word, word}});
+    return radial;
+}
+
+template <class T = std::uint8_t>
+std::vector<T> first_gates(const OutputWords& words) {
+    std::vector<T> column;
+    const auto& grid = words.as<T>();
+    for (std::size_t r = 0; r < grid.rows(); ++r) column.push_back(grid.row(r)[0]);
+    return column;
+}
+
+TEST(DecodeSweepMoment, StitchesRecordsInRecordOrderThenFills) {
+    const auto span = join({ldm_record(join({fixed_frame(2), fixed_frame(5)})),
+                            ldm_record(msg31_stream({ref_radial(1), ref_radial(2)})),
+                            ldm_record(msg31_stream({ref_radial(3)}))});
+    auto words = decode_sweep_moment(request(5, 2, 8, 9), false, span);
+    ASSERT_TRUE(words) << words.error().text;
+    EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 2, 3, 9, 9}));
+}
+
+TEST(DecodeSweepMoment, SortsByAzimuthStablyWithNaNsLast) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto span = join({ldm_record(msg31_stream({ref_radial(1, 359.5f), ref_radial(2, 0.5f)})),
+                            ldm_record(msg31_stream({ref_radial(3, nan), ref_radial(4, 0.5f)}))});
+    auto sorted = decode_sweep_moment(request(6, 2, 8, 9), true, span);
+    ASSERT_TRUE(sorted) << sorted.error().text;
+    EXPECT_EQ(first_gates(*sorted), (std::vector<std::uint8_t>{2, 4, 1, 3, 9, 9}));
+    auto unsorted = decode_sweep_moment(request(4, 2), false, span);
+    ASSERT_TRUE(unsorted);
+    EXPECT_EQ(first_gates(*unsorted), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+TEST(ArgsortByAzimuth, NoWrapAroundAndStableTies) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> azimuths = {nan, 10.0f, -1.0f, 10.0f, nan, 720.0f};
+    EXPECT_EQ(argsort_by_azimuth(azimuths), (std::vector<std::size_t>{2, 1, 3, 5, 0, 4}));
+    EXPECT_TRUE(argsort_by_azimuth({}).empty());
+}
+
+TEST(DecodeSweepMoment, RecordsMustAgreeOnTheEncodingWithoutATarget) {
+    const auto span = join({ldm_record(msg31_stream({ref_radial(1)})), ldm_record(msg31_stream({ref_radial(1, 0, 64)}))});
+    auto refused = decode_sweep_moment(request(2, 2), false, span);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+              "REF mixes on-wire encodings within one call — (word_size=8, scale=2, offset=66) and (word_size=8, "
+              "scale=2, offset=64). A single output array carries one scale_factor/add_offset, so these cannot "
+              "share it. Pass scale=/offset= to remap both onto a common grid.");
+    auto mapped = decode_sweep_moment(request(2, 2, 16, 0, TargetGrid{2.0f, 66.0f}), false, span);
+    ASSERT_TRUE(mapped) << mapped.error().text;
+    EXPECT_EQ(first_gates<std::uint16_t>(*mapped), (std::vector<std::uint16_t>{1, 3}));
+}
+
+TEST(DecodeSweepMoment, UncompressedStreamIsOneRecord) {
+    const auto span = uncompressed_archive(msg31_stream({ref_radial(7), ref_radial(8)}));
+    auto words = decode_sweep_moment(request(3, 2, 8, 1), true, span);
+    ASSERT_TRUE(words) << words.error().text;
+    EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{7, 8, 1}));
+}
+
+TEST(DecodeSweepMoment, FramingDecompressionAndCapacityFailures) {
+    auto empty = decode_sweep_moment(request(1, 1), false, {});
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().display(),
+              "Decode error: unsupported NEXRAD record format (LDM expected; CTM not yet supported)");
+
+    auto good = ldm_record(msg31_stream({ref_radial(1)}));
+    auto broken = ldm_record(msg31_stream({ref_radial(2)}));
+    broken[4 + 10] = std::byte{0x55};  // inside the compressed block
+    broken[4 + 11] = std::byte{0xAA};
+    const auto span = join({good, broken});
+    auto corrupt = decode_sweep_moment(request(2, 2), false, span);
+    ASSERT_FALSE(corrupt);
+    EXPECT_EQ(corrupt.error().kind, ErrorKind::Decode);
+    EXPECT_EQ(corrupt.error().text.rfind("bzip2 decompression failed at record offset " + std::to_string(good.size()) + ": ", 0), 0u)
+        << corrupt.error().text;
+
+    const auto three = join({good, ldm_record(msg31_stream({ref_radial(2), ref_radial(3)}))});
+    auto short_rows = decode_sweep_moment(request(2, 2), false, three);
+    ASSERT_FALSE(short_rows);
+    EXPECT_EQ(short_rows.error().kind, ErrorKind::MomentEncoding);
+    EXPECT_NE(short_rows.error().text.find("MSG_31 radials but the requested out_shape only has 2 rays"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlan::nexrad::demux
