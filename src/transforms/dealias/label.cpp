@@ -33,27 +33,17 @@ std::string decimal(Int128 value) {
     return digits;
 }
 
-struct ValidRange {
-    bool any = false;
-    double min = 0;
-    double max = 0;
-};
-
-ValidRange valid_range(const Grid<float>& velocity, const Grid<bool>& valid) {
-    ValidRange range;
-    const float* v = velocity.data();
-    const bool* ok = valid.data();
-    for (std::size_t i = 0; i < velocity.size(); ++i) {
-        if (!ok[i]) continue;
-        const double value = v[i];
-        if (!range.any) {
-            range = {true, value, value};
-        } else {
-            range.min = std::min(range.min, value);
-            range.max = std::max(range.max, value);
-        }
+// The interval holding `value`, -1 for none: the number of limits at or
+// below it, less one. Counted without branches for the usual few limits.
+std::int32_t interval_of_value(const std::vector<double>& limits, double value) {
+    const auto m = static_cast<std::int32_t>(limits.size());
+    std::int32_t at_or_below = 0;
+    if (m <= 16) {
+        for (std::int32_t i = 0; i < m; ++i) at_or_below += limits[i] <= value;
+    } else {
+        at_or_below = static_cast<std::int32_t>(std::upper_bound(limits.begin(), limits.end(), value) - limits.begin());
     }
-    return range;
+    return at_or_below >= m ? -1 : at_or_below - 1;
 }
 
 // Union-find over provisional labels; paths are shortened on every lookup.
@@ -86,25 +76,25 @@ private:
 
 }  // namespace
 
-Result<std::vector<double>> interval_limits(float nyquist_mps, std::uint64_t interval_splits,
-                                            const Grid<float>& velocity, const Grid<bool>& valid) {
+Result<std::vector<double>> interval_limits(float nyquist_mps, std::uint64_t interval_splits, const ValidRange& range) {
     const double nyq = nyquist_mps;
-    const ValidRange range = valid_range(velocity, valid);
+    const double vmin = range.min;
+    const double vmax = range.max;
     const double interval = (nyq + nyq) / static_cast<double>(interval_splits);
 
     // The low extension comes from the maximum and the high one from the
     // minimum; either can be negative and pull its end inwards.
     std::int64_t low = 0;
     std::int64_t high = 0;
-    if (range.any && (range.max > nyq || range.min < -nyq)) {
-        low = saturate_int64(std::ceil((range.max - nyq) / interval));
-        high = saturate_int64(std::ceil(-(range.min + nyq) / interval));
+    if (range.any && (vmax > nyq || vmin < -nyq)) {
+        low = saturate_int64(std::ceil((vmax - nyq) / interval));
+        high = saturate_int64(std::ceil(-(vmin + nyq) / interval));
     }
 
     const Int128 count = static_cast<Int128>(interval_splits) + high + low + 1;
     if (count > LIMIT_CAP) {
         const std::string velocities =
-            range.any ? format_double(range.min) + ", " + format_double(range.max) : "no valid gates";
+            range.any ? format_double(vmin) + ", " + format_double(vmax) : "no valid gates";
         return RadarError::dealiasing("requested " + decimal(count) + " Nyquist interval limits (interval_splits=" +
                                       std::to_string(interval_splits) + ", velocity range [" + velocities +
                                       "]), exceeding the " + std::to_string(LIMIT_CAP) +
@@ -129,11 +119,12 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
     const std::size_t rays = velocity.rows();
     const std::size_t gates = velocity.columns();
     const auto intervals = static_cast<std::int32_t>(limits.size() - 1);
-    Labels labels{Grid<std::int32_t>(rays, gates), 0};
+    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}};
 
     // Pass 1: provisional labels (kept in the label grid) and each one's interval.
     Parents parents;
     std::vector<std::int32_t> interval_of{-1};
+    std::vector<std::int64_t> gates_of{0};
     std::vector<std::int32_t> previous_row(gates, -1);
     std::vector<std::int32_t> current_row(gates, -1);
     for (std::size_t r = 0; r < rays; ++r) {
@@ -142,12 +133,7 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
         std::int32_t* provisional = labels.grid.row(r);
         const std::int32_t* provisional_up = r > 0 ? labels.grid.row(r - 1) : nullptr;
         for (std::size_t g = 0; g < gates; ++g) {
-            std::int32_t k = -1;
-            if (ok[g]) {
-                const double value = v[g];
-                k = static_cast<std::int32_t>(std::upper_bound(limits.begin(), limits.end(), value) - limits.begin()) - 1;
-                if (k >= intervals) k = -1;
-            }
+            const std::int32_t k = ok[g] ? interval_of_value(limits, v[g]) : -1;
             current_row[g] = k;
             if (k < 0) continue;
             const std::uint32_t up = r > 0 && previous_row[g] == k ? static_cast<std::uint32_t>(provisional_up[g]) : 0;
@@ -156,6 +142,7 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
             if (up == 0 && left == 0) {
                 label = parents.create();
                 interval_of.push_back(k);
+                gates_of.push_back(0);
             } else if (up == 0 || left == 0) {
                 label = up != 0 ? up : left;
             } else {
@@ -163,6 +150,7 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
                 if (up != left) parents.join(up, left);
             }
             provisional[g] = static_cast<std::int32_t>(label);
+            ++gates_of[label];
         }
         std::swap(previous_row, current_row);
     }
@@ -182,8 +170,10 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
         labels.count += per_interval[k];
     }
     std::vector<std::int32_t> final_label(parents.size(), 0);
+    labels.sizes.assign(static_cast<std::size_t>(labels.count) + 1, 0);
     for (std::uint32_t p = 1; p < parents.size(); ++p) {
         final_label[p] = first_of_interval[interval_of[p]] + number[parents.root(p)];
+        labels.sizes[static_cast<std::size_t>(final_label[p])] += gates_of[p];
     }
 
     // Pass 3: provisional to final labels.

@@ -49,17 +49,27 @@ Result<void> check_options(const Grid<float>& velocity, const Grid<bool>& valid,
     return Ok{};
 }
 
-Result<void> check_valid_velocities(const Grid<float>& velocity, const Grid<bool>& valid) {
+// The valid velocities' range, found in the same pass that refuses a
+// non-finite one.
+Result<ValidRange> check_valid_velocities(const Grid<float>& velocity, const Grid<bool>& valid) {
     const float* v = velocity.data();
     const bool* ok = valid.data();
+    ValidRange range;
     for (std::size_t i = 0; i < velocity.size(); ++i) {
-        if (ok[i] && !std::isfinite(v[i])) {
+        if (!ok[i]) continue;
+        if (!std::isfinite(v[i])) {
             return RadarError::dealiasing(
                 "velocity contains a NaN or infinite value at a valid (unmasked) gate \u2014 mask it out instead of "
                 "leaving it valid");
         }
+        if (!range.any) {
+            range = {true, v[i], v[i]};
+        } else {
+            range.min = std::min(range.min, v[i]);
+            range.max = std::max(range.max, v[i]);
+        }
     }
-    return Ok{};
+    return range;
 }
 
 }  // namespace
@@ -80,23 +90,22 @@ Result<Grid<std::int32_t>> dealias_region_based(const Grid<float>& velocity, con
                                                  float nyquist_mps, bool rays_wrap_around,
                                                  const DealiasOptions& options) {
     VORLAN_TRY(check_options(velocity, valid, nyquist_mps, options));
-    VORLAN_TRY(check_valid_velocities(velocity, valid));
+    VORLAN_TRY_ASSIGN(range, check_valid_velocities(velocity, valid));
     VORLAN_TRY(check_gate_count(velocity.rows(), velocity.columns()));
 
     Grid<std::int32_t> folds(velocity.rows(), velocity.columns());
-    VORLAN_TRY_ASSIGN(limits, interval_limits(nyquist_mps, options.interval_splits, velocity, valid));
+    VORLAN_TRY_ASSIGN(limits, interval_limits(nyquist_mps, options.interval_splits, range));
     if (limits.size() < 2) return folds;
     if (!std::is_sorted(limits.begin(), limits.end())) throw InternalFault("dealiasing interval limits not ascending");
 
     const Labels labels = label_regions(velocity, valid, limits);
     if (labels.count < 2) return folds;
-    const std::vector<std::int64_t> sizes = region_sizes(labels);
     const std::vector<EdgeSum> sums =
         find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays, options.skip_along_ray);
     if (sums.empty()) return folds;
 
-    std::vector<std::int32_t> fold = merge_regions(build_edge_table(sums, nyquist_mps), sizes);
-    if (options.centered) center_folds(fold, sizes);
+    std::vector<std::int32_t> fold = merge_regions(build_edge_table(sums, nyquist_mps), labels.sizes);
+    if (options.centered) center_folds(fold, labels.sizes);
     write_folds(labels, valid, fold, folds);
     return folds;
 }

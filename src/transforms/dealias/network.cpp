@@ -127,7 +127,10 @@ std::vector<EdgeSum> find_edge_sums(const Labels& labels, const Grid<float>& vel
     // Last labelled ray above the current one, per column.
     std::vector<std::int64_t> previous_ray = neighbours.previous_start;
 
-    auto ray_index = [rays](std::int64_t r) { return static_cast<std::size_t>((r + rays) % rays); };
+    // Found rays lie at most one turn away.
+    auto ray_index = [rays](std::int64_t r) {
+        return static_cast<std::size_t>(r < 0 ? r + rays : r >= rays ? r - rays : r);
+    };
     for (std::int64_t r = 0; r < rays; ++r) {
         const std::int32_t* row = grid.row(static_cast<std::size_t>(r));
         const float* v = velocity.row(static_cast<std::size_t>(r));

@@ -1,25 +1,9 @@
-// Region sizes, centring and the per-gate output of the dealiasing.
+// Centring and the per-gate output of the dealiasing.
 #include "sweep.hpp"
 
 #include "saturate.hpp"
 
 namespace vorlan::dealias {
-
-std::vector<std::int64_t> region_sizes(const Labels& labels) {
-    std::vector<std::int64_t> sizes(static_cast<std::size_t>(labels.count) + 1, 0);
-    const std::int32_t* label = labels.grid.data();
-    const std::size_t n = labels.grid.size();
-    // Counted by runs: one increment per gate would chain every gate of a
-    // run through the same counter.
-    for (std::size_t i = 0; i < n;) {
-        std::size_t end = i + 1;
-        while (end < n && label[end] == label[i]) ++end;
-        sizes[static_cast<std::size_t>(label[i])] += static_cast<std::int64_t>(end - i);
-        i = end;
-    }
-    sizes[0] = 0;
-    return sizes;
-}
 
 void center_folds(std::vector<std::int32_t>& fold, const std::vector<std::int64_t>& region_sizes) {
     std::int64_t gates = 0;
@@ -39,7 +23,11 @@ void write_folds(const Labels& labels, const Grid<bool>& valid, const std::vecto
     const std::int32_t* label = labels.grid.data();
     const bool* ok = valid.data();
     std::int32_t* out = folds.data();
-    for (std::size_t i = 0; i < folds.size(); ++i) out[i] = ok[i] ? fold[static_cast<std::size_t>(label[i])] : 0;
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+        // All ones for a valid gate, zero for a masked one: no branch.
+        const std::int32_t keep = -static_cast<std::int32_t>(ok[i]);
+        out[i] = fold[static_cast<std::size_t>(label[i])] & keep;
+    }
 }
 
 }  // namespace vorlan::dealias

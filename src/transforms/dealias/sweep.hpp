@@ -1,5 +1,4 @@
-// Per-region gate counts, the centring of fold numbers and the per-gate fold
-// grid.
+// The centring of fold numbers and the per-gate fold grid.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +8,6 @@
 #include "label.hpp"
 
 namespace vorlan::dealias {
-
-// Gates per label, entry 0 (no region) always 0.
-std::vector<std::int64_t> region_sizes(const Labels& labels);
 
 // Subtracts from every fold number, entry 0 included, the gate-weighted
 // mean fold of the regions rounded half to even.

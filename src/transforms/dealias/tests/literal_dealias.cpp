@@ -28,7 +28,7 @@ std::int64_t find_root(std::vector<std::int64_t>& parent, std::int64_t label) {
 Labels literal_labels(const Grid<float>& velocity, const Grid<bool>& valid, const std::vector<double>& limits) {
     const std::size_t rays = velocity.rows();
     const std::size_t gates = velocity.columns();
-    Labels labels{Grid<std::int32_t>(rays, gates), 0};
+    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}};
     for (std::size_t k = 0; k + 1 < limits.size(); ++k) {
         const double lo = limits[k];
         const double hi = limits[k + 1];
@@ -265,12 +265,20 @@ void literal_merge(LiteralNetwork& net) {
 Grid<std::int32_t> literal_dealias(const Grid<float>& velocity, const Grid<bool>& valid, float nyquist_mps,
                                    bool rays_wrap_around, const DealiasOptions& options) {
     Grid<std::int32_t> folds(velocity.rows(), velocity.columns());
-    const std::vector<double> limits =
-        interval_limits(nyquist_mps, options.interval_splits, velocity, valid).value();
+    ValidRange range;
+    for (std::size_t i = 0; i < velocity.size(); ++i) {
+        if (!valid.data()[i]) continue;
+        const float v = velocity.data()[i];
+        range = range.any ? ValidRange{true, std::min(range.min, v), std::max(range.max, v)} : ValidRange{true, v, v};
+    }
+    const std::vector<double> limits = interval_limits(nyquist_mps, options.interval_splits, range).value();
     if (limits.size() < 2) return folds;
     const Labels labels = literal_labels(velocity, valid, limits);
     if (labels.count < 2) return folds;
-    const std::vector<std::int64_t> sizes = region_sizes(labels);
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(labels.count) + 1, 0);
+    for (std::size_t i = 0; i < labels.grid.size(); ++i) {
+        if (labels.grid.data()[i] >= 1) ++sizes[static_cast<std::size_t>(labels.grid.data()[i])];
+    }
     std::vector<Sample> samples =
         literal_samples(labels, velocity, rays_wrap_around, options.skip_between_rays, options.skip_along_ray);
     if (samples.empty()) return folds;

@@ -20,7 +20,7 @@ struct Pair {
 
 std::vector<Pair> pairs_of(const Grid<std::int32_t>& labels, bool wrap, std::int32_t skip_rays,
                            std::int32_t skip_gates) {
-    Labels regions{labels, 0};
+    Labels regions{labels, 0, {}};
     for (std::size_t i = 0; i < labels.size(); ++i) regions.count = std::max<std::int64_t>(regions.count, labels.data()[i]);
     std::vector<Pair> pairs;
     for (const EdgeSum& sum : find_edge_sums(regions, Grid<float>(labels.rows(), labels.columns()), wrap, skip_rays,
@@ -57,7 +57,7 @@ TEST(FindEdgeSums, ProbesFindTheNearestLabelledGate) {
 }
 
 TEST(FindEdgeSums, SumsVelocitiesFromTheHigherLabelsSide) {
-    Labels labels{grid_of<std::int32_t>({{1, 1}, {2, 2}}), 2};
+    Labels labels{grid_of<std::int32_t>({{1, 1}, {2, 2}}), 2, {}};
     const Grid<float> velocity = grid_of<float>({{1, 2}, {10, 20}});
     const std::vector<EdgeSum> sums = find_edge_sums(labels, velocity, false, 0, 0);
     ASSERT_EQ(sums.size(), 1u);
