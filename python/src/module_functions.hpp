@@ -20,6 +20,7 @@ extern PyMethodDef DECODE_NEXRAD_RECORD_MOMENT_FUNCTION;
 extern PyMethodDef DECODE_NEXRAD_SWEEP_MOMENT_FUNCTION;
 extern PyMethodDef NEXRAD_RECORD_MOMENT_ENCODING_FUNCTION;
 extern PyMethodDef NEXRAD_SWEEP_MOMENT_ENCODING_FUNCTION;
+extern PyMethodDef DEALIAS_REGION_BASED_FUNCTION;
 
 // Every registered function, in order.
 std::span<PyMethodDef* const> module_functions();

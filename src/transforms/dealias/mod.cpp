@@ -1,0 +1,113 @@
+// The dealiasing entry: the checks in their fixed order, then labelling,
+// the region network, merging, centring and the per-gate output.
+#include "mod.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "../../util/text.hpp"
+#include "label.hpp"
+#include "network.hpp"
+#include "sweep.hpp"
+
+namespace vorlan::dealias {
+namespace {
+
+const char* const TOO_WIDE = " \u2014 a gap search wider than the grid itself is never meaningful";
+
+Result<void> check_options(const Grid<float>& velocity, const Grid<bool>& valid, float nyquist_mps,
+                           const DealiasOptions& options) {
+    if (velocity.rows() != valid.rows() || velocity.columns() != valid.columns()) {
+        return RadarError::dealiasing("velocity shape " + format_shape(velocity.rows(), velocity.columns()) +
+                                      " does not match mask shape " + format_shape(valid.rows(), valid.columns()));
+    }
+    if (!std::isfinite(nyquist_mps) || !(nyquist_mps > 0)) {
+        return RadarError::dealiasing("nyquist must be finite and positive, got " + format_float(nyquist_mps));
+    }
+    if (options.interval_splits == 0) return RadarError::dealiasing("interval_splits must be at least 1");
+    if (options.skip_between_rays < 0 || options.skip_along_ray < 0) {
+        return RadarError::dealiasing("skip_between_rays and skip_along_ray must be non-negative, got " +
+                                      std::to_string(options.skip_between_rays) + " and " +
+                                      std::to_string(options.skip_along_ray));
+    }
+    const std::size_t rays = velocity.rows();
+    const std::size_t gates = velocity.columns();
+    if (rays > 0 && gates > 0) {
+        if (static_cast<std::size_t>(options.skip_between_rays) > rays) {
+            return RadarError::dealiasing("skip_between_rays (" + std::to_string(options.skip_between_rays) +
+                                          ") must not exceed this sweep's own ray count (" + std::to_string(rays) +
+                                          ")" + TOO_WIDE);
+        }
+        if (static_cast<std::size_t>(options.skip_along_ray) > gates) {
+            return RadarError::dealiasing("skip_along_ray (" + std::to_string(options.skip_along_ray) +
+                                          ") must not exceed this sweep's own gate count (" + std::to_string(gates) +
+                                          ")" + TOO_WIDE);
+        }
+    }
+    return Ok{};
+}
+
+// The valid velocities' range, found in the same pass that refuses a
+// non-finite one.
+Result<ValidRange> check_valid_velocities(const Grid<float>& velocity, const Grid<bool>& valid) {
+    const float* v = velocity.data();
+    const bool* ok = valid.data();
+    ValidRange range;
+    for (std::size_t i = 0; i < velocity.size(); ++i) {
+        if (!ok[i]) continue;
+        if (!std::isfinite(v[i])) {
+            return RadarError::dealiasing(
+                "velocity contains a NaN or infinite value at a valid (unmasked) gate \u2014 mask it out instead of "
+                "leaving it valid");
+        }
+        if (!range.any) {
+            range = {true, v[i], v[i]};
+        } else {
+            range.min = std::min(range.min, v[i]);
+            range.max = std::max(range.max, v[i]);
+        }
+    }
+    return range;
+}
+
+}  // namespace
+
+Result<void> check_gate_count(std::uint64_t rays, std::uint64_t gates) {
+    // Every gate adds at most two samples to the edges that are kept, and
+    // labels, sample counts and merged weights are 32-bit.
+    constexpr std::uint64_t most_gates = std::numeric_limits<std::int32_t>::max() / 2;
+    if (gates != 0 && rays > most_gates / gates) {
+        return RadarError::dealiasing("a sweep of " + std::to_string(rays) + " x " + std::to_string(gates) +
+                                      " gates exceeds the " + std::to_string(most_gates) +
+                                      " gates that region labels and edge weights can count");
+    }
+    return Ok{};
+}
+
+Result<Grid<std::int32_t>> dealias_region_based(const Grid<float>& velocity, const Grid<bool>& valid,
+                                                 float nyquist_mps, bool rays_wrap_around,
+                                                 const DealiasOptions& options) {
+    VORLAN_TRY(check_options(velocity, valid, nyquist_mps, options));
+    VORLAN_TRY_ASSIGN(range, check_valid_velocities(velocity, valid));
+    VORLAN_TRY(check_gate_count(velocity.rows(), velocity.columns()));
+
+    Grid<std::int32_t> folds(velocity.rows(), velocity.columns());
+    VORLAN_TRY_ASSIGN(limits, interval_limits(nyquist_mps, options.interval_splits, range));
+    if (limits.size() < 2) return folds;
+    if (!std::is_sorted(limits.begin(), limits.end())) throw InternalFault("dealiasing interval limits not ascending");
+
+    const Labels labels = label_regions(velocity, valid, limits);
+    if (labels.count < 2) return folds;
+    const std::vector<EdgeSum> sums =
+        find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays, options.skip_along_ray);
+    if (sums.empty()) return folds;
+
+    std::vector<std::int32_t> fold = merge_regions(build_edge_table(sums, nyquist_mps), labels.sizes);
+    if (options.centered) center_folds(fold, labels.sizes);
+    write_folds(labels, valid, fold, folds);
+    return folds;
+}
+
+}  // namespace vorlan::dealias

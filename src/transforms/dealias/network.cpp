@@ -1,0 +1,186 @@
+// The region network and its merging. Both avoid the quadratic costs of a
+// direct reading while giving the same results bit for bit:
+// - each probe finds its nearest labelled gate through precomputed
+//   distances instead of stepping, and samples are summed per pair as they
+//   come (the order a stable sort would keep) instead of being sorted;
+// - the heaviest edge comes from a sorted list and a max-heap whose stale
+//   entries are skipped, a node's neighbours are found through one pair
+//   index instead of marks, and the turning of edges towards a surviving
+//   node is tracked by time stamps instead of being done edge by edge.
+#include "network.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "pair_index.hpp"
+
+namespace vorlan::dealias {
+namespace {
+
+constexpr std::int64_t NONE = std::numeric_limits<std::int64_t>::min();
+
+// The ray-axis neighbours, from one backward pass over the labels.
+struct RayNeighbours {
+    // Per gate: how many rays on lies the next labelled gate of its column
+    // (cyclically when the rays wrap; a lone gate then finds itself at
+    // `rays`), 0 when there is none. Left unset at unlabelled gates.
+    std::unique_ptr<std::int32_t[]> next_distance;
+    // Per column: where the search for the previous labelled ray starts, the
+    // column's last labelled ray one turn back when the rays wrap.
+    std::vector<std::int64_t> previous_start;
+};
+
+RayNeighbours ray_neighbours(const Grid<std::int32_t>& labels, bool wrap) {
+    const auto rays = static_cast<std::int64_t>(labels.rows());
+    const std::size_t gates = labels.columns();
+    RayNeighbours out{std::unique_ptr<std::int32_t[]>(new std::int32_t[labels.size()]),
+                      std::vector<std::int64_t>(gates, NONE)};
+    std::vector<std::int64_t> upcoming(gates, NONE);
+    std::vector<std::int64_t>& last = out.previous_start;
+    for (std::int64_t r = rays - 1; r >= 0; --r) {
+        const std::int32_t* row = labels.row(static_cast<std::size_t>(r));
+        std::int32_t* distance = out.next_distance.get() + static_cast<std::size_t>(r) * gates;
+        for (std::size_t g = 0; g < gates; ++g) {
+            if (row[g] == 0) continue;
+            if (upcoming[g] == NONE) {
+                last[g] = r;
+                distance[g] = 0;
+            } else {
+                distance[g] = static_cast<std::int32_t>(upcoming[g] - r);
+            }
+            upcoming[g] = r;
+        }
+    }
+    for (std::size_t g = 0; g < gates; ++g) {
+        if (last[g] == NONE) continue;
+        if (!wrap) {
+            last[g] = NONE;
+            continue;
+        }
+        // The last labelled ray's next one is the first, one turn on.
+        out.next_distance[static_cast<std::size_t>(last[g]) * gates + g] =
+            static_cast<std::int32_t>(upcoming[g] + rays - last[g]);
+        last[g] -= rays;
+    }
+    return out;
+}
+
+// Sums the samples of each pair in the order they are offered.
+class EdgeAccumulator {
+public:
+    void add(std::int32_t own_label, double own_velocity, std::int32_t neighbour_label, double neighbour_velocity,
+             int probe) {
+        const std::uint64_t k =
+            PairIndex::key(static_cast<std::uint32_t>(neighbour_label), static_cast<std::uint32_t>(own_label));
+        // Neighbouring gates of one probe mostly repeat the last pair.
+        Cached& cache = cached_[probe];
+        if (cache.key != k) {
+            const auto [index, created] = index_.find_or_insert(k, static_cast<std::uint32_t>(sums_.size()));
+            if (created) {
+                sums_.push_back({own_velocity, neighbour_velocity, own_label, neighbour_label, 1});
+                cache = {k, *index};
+                return;
+            }
+            cache = {k, *index};
+        }
+        EdgeSum& sum = sums_[cache.index];
+        sum.own_sum += own_velocity;
+        sum.neighbour_sum += neighbour_velocity;
+        ++sum.count;
+    }
+
+    std::vector<EdgeSum> take_in_edge_order() {
+        std::sort(sums_.begin(), sums_.end(), [](const EdgeSum& a, const EdgeSum& b) {
+            return a.neighbour_label != b.neighbour_label ? a.neighbour_label < b.neighbour_label
+                                                          : a.own_label < b.own_label;
+        });
+        return std::move(sums_);
+    }
+
+private:
+    struct Cached {
+        std::uint64_t key = 0;
+        std::uint32_t index = 0;
+    };
+    PairIndex index_;
+    std::vector<EdgeSum> sums_;
+    Cached cached_[4];
+};
+
+}  // namespace
+
+std::vector<EdgeSum> find_edge_sums(const Labels& labels, const Grid<float>& velocity, bool rays_wrap_around,
+                                    std::int32_t skip_between_rays, std::int32_t skip_along_ray) {
+    const Grid<std::int32_t>& grid = labels.grid;
+    const auto rays = static_cast<std::int64_t>(grid.rows());
+    const auto gates = static_cast<std::int64_t>(grid.columns());
+    EdgeAccumulator edges;
+    if (rays == 0 || gates == 0) return edges.take_in_edge_order();
+
+    // A probe looks at its first candidate and then at most skip more gates.
+    const std::int64_t ray_reach = static_cast<std::int64_t>(skip_between_rays) + 1;
+    const std::int64_t gate_reach = static_cast<std::int64_t>(skip_along_ray) + 1;
+
+    const RayNeighbours neighbours = ray_neighbours(grid, rays_wrap_around);
+    // Last labelled ray above the current one, per column.
+    std::vector<std::int64_t> previous_ray = neighbours.previous_start;
+
+    // Found rays lie at most one turn away.
+    auto ray_index = [rays](std::int64_t r) {
+        return static_cast<std::size_t>(r < 0 ? r + rays : r >= rays ? r - rays : r);
+    };
+    for (std::int64_t r = 0; r < rays; ++r) {
+        const std::int32_t* row = grid.row(static_cast<std::size_t>(r));
+        const float* v = velocity.row(static_cast<std::size_t>(r));
+        const std::int32_t* next_ray = neighbours.next_distance.get() + static_cast<std::size_t>(r * gates);
+        std::int64_t previous_gate = NONE;
+        // Only moves forward, so the row is scanned once for next gates.
+        std::int64_t next_gate = 0;
+        for (std::int64_t g = 0; g < gates; ++g) {
+            const std::int32_t own = row[g];
+            if (own == 0) continue;
+            const double own_velocity = v[g];
+            auto probe = [&](std::size_t found_ray, std::int64_t found_gate, int direction) {
+                const std::int32_t neighbour = grid.at_unchecked(found_ray, static_cast<std::size_t>(found_gate));
+                // Only the higher label's side makes an edge.
+                if (neighbour < own) {
+                    edges.add(own, own_velocity, neighbour,
+                              velocity.at_unchecked(found_ray, static_cast<std::size_t>(found_gate)), direction);
+                }
+            };
+            if (previous_ray[g] != NONE && r - previous_ray[g] <= ray_reach) probe(ray_index(previous_ray[g]), g, 0);
+            previous_ray[g] = r;
+            if (next_ray[g] != 0 && next_ray[g] <= ray_reach) probe(ray_index(r + next_ray[g]), g, 1);
+            if (previous_gate != NONE && g - previous_gate <= gate_reach) {
+                probe(static_cast<std::size_t>(r), previous_gate, 2);
+            }
+            previous_gate = g;
+            if (next_gate <= g) {
+                next_gate = g + 1;
+                while (next_gate < gates && row[next_gate] == 0) ++next_gate;
+            }
+            if (next_gate < gates && next_gate - g <= gate_reach) probe(static_cast<std::size_t>(r), next_gate, 3);
+        }
+    }
+    return edges.take_in_edge_order();
+}
+
+EdgeTable build_edge_table(const std::vector<EdgeSum>& sums, float nyquist_mps) {
+    const double nyq = nyquist_mps;
+    EdgeTable table;
+    table.own_node.reserve(sums.size());
+    table.other_node.reserve(sums.size());
+    table.offset_sum.reserve(sums.size());
+    table.weight.reserve(sums.size());
+    for (const EdgeSum& sum : sums) {
+        table.own_node.push_back(sum.own_label);
+        table.other_node.push_back(sum.neighbour_label);
+        table.offset_sum.push_back(static_cast<float>((sum.own_sum - sum.neighbour_sum) / (nyq + nyq)));
+        table.weight.push_back(sum.count);
+    }
+    return table;
+}
+
+}  // namespace vorlan::dealias
