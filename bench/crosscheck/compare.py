@@ -122,6 +122,13 @@ def compare_sweep(report, key, where, ours, theirs):
                              ("time", TIME_TOLERANCE_S)):
         _compare_vector(report, key, where, field, ours[field], theirs[field][order], tolerance)
     _compare_range(report, key, where, ours["range"], theirs["range"])
+    if "fixed_angle" in theirs["notes"] and "fixed_angle" in ours["notes"]:
+        ours_angle, theirs_angle = ours["notes"]["fixed_angle"], theirs["notes"]["fixed_angle"]
+        if ours_angle == theirs_angle:
+            report.agree(*key, "fixed angle")
+        else:
+            report.differ(*key, where, "fixed angle",
+                          f"_vorlan {ours_angle!r} vs peer {theirs_angle!r}")
     interpolated = set(theirs["notes"].get("interpolated", []))
     if interpolated:
         report.differ(*key, where, ",".join(sorted(interpolated)),
