@@ -62,49 +62,71 @@ def _compare_vector(report, key, where, field, ours, theirs, tolerance):
 
 def _axis(values):
     step = float(values[1] - values[0]) if values.size > 1 else float("nan")
-    return f"{values.size} gates from {float(values[0]):g} m by {step:g} m" if values.size else "none"
+    return f"{values.size} cells from {float(values[0]):g} m by {step:g} m" if values.size else "none"
 
 
-def _compare_range(report, key, where, ours, theirs):
-    """The peer's axis may run past ours (Py-ART keeps one axis for the volume)."""
-    head = theirs[:ours.size]
-    if head.size == ours.size and np.all(np.abs(ours.astype(np.float64) - head)
-                                         <= RANGE_TOLERANCE_M):
+def _compare_range(report, key, where, ours, axes):
+    """Our axis should start at the peers' nearest first gate and step by their finest spacing."""
+    first = min(a[0] for a in axes.values())
+    step = min(a[1] for a in axes.values())
+    expected = np.float32(first) + np.arange(ours.size, dtype=np.float32) * np.float32(step)
+    if np.all(np.abs(ours.astype(np.float64) - expected) <= RANGE_TOLERANCE_M):
         report.agree(*key, "range")
         return
-    report.differ(*key, where, "range", f"_vorlan {_axis(ours)}; peer {_axis(theirs)}")
+    report.differ(*key, where, "range", f"_vorlan {_axis(ours)}; peer moments start at "
+                  f"{first:g} m, finest spacing {step:g} m")
 
 
-def _compare_grid(report, key, where, name, ours, theirs, peer_azimuth):
-    gates = min(ours.shape[1], theirs.shape[1])
-    for side, grid, label in ((ours, theirs, "peer"), (theirs, ours, "_vorlan")):
-        if side.shape[1] > gates and not np.all(np.isnan(side[:, gates:])):
-            count = np.count_nonzero(~np.isnan(side[:, gates:]))
-            owner = "_vorlan" if side is ours else "peer"
-            report.differ(*key, where, name, f"{owner} has {count} values past gate {gates}, "
-                          f"where {label} has no gates")
-    a, b = ours[:, :gates], theirs[:, :gates]
+def _gate_of_cell(ours_range, axis, width):
+    """For each of our range cells, the peer gate whose centre lies within half a spacing."""
+    first, step = axis[0], axis[1]
+    if step <= 0:
+        return np.where(np.arange(ours_range.size) < width, np.arange(ours_range.size), -1)
+    gate = np.rint((ours_range.astype(np.float64) - first) / step).astype(np.int64)
+    centre = first + gate * step
+    near = np.abs(ours_range - centre) <= step / 2 + RANGE_TOLERANCE_M
+    return np.where(near & (gate >= 0) & (gate < width), gate, -1)
+
+
+def _compare_grid(report, key, where, name, ours, ours_range, theirs, axis, peer_azimuth):
+    """Compares each of our cells with the peer gate at the same range (its own gate geometry)."""
+    if ours.shape[1] != ours_range.size:
+        report.differ(*key, where, name, f"grid has {ours.shape[1]} gates but the range axis "
+                      f"{ours_range.size}")
+        return
+    gate_of_cell = _gate_of_cell(ours_range, axis, theirs.shape[1])
+    placed = np.full(ours.shape, np.nan, dtype=np.float32)
+    mapped = gate_of_cell >= 0
+    placed[:, mapped] = theirs[:, gate_of_cell[mapped]]
+    problems = []
+    unreached = np.ones(theirs.shape[1], dtype=bool)
+    unreached[gate_of_cell[mapped]] = False
+    lost = ~np.isnan(theirs[:, unreached])
+    if lost.any():
+        problems.append(f"{np.count_nonzero(lost)} peer values at gates _vorlan's axis does not "
+                        f"hold (gates {np.flatnonzero(unreached)[lost.any(0)][[0, -1]].tolist()} "
+                        f"of the peer's {axis[2]} at {axis[0]:g} m by {axis[1]:g} m)")
+    a, b = ours, placed
     ours_only = ~np.isnan(a) & np.isnan(b)
     theirs_only = np.isnan(a) & ~np.isnan(b)
     both = ~np.isnan(a) & ~np.isnan(b)
     unequal = both & (a != b)
-    problems = []
     if ours_only.any():
         r, g = np.argwhere(ours_only)[0]
-        problems.append(f"{np.count_nonzero(ours_only)} gates valued only in _vorlan "
-                        f"(first ray {r} az {peer_azimuth[r]:.3f} gate {g}: {a[r, g]!r})")
+        problems.append(f"{np.count_nonzero(ours_only)} cells valued only in _vorlan "
+                        f"(first ray {r} az {peer_azimuth[r]:.3f} cell {g}: {a[r, g]!r})")
     if theirs_only.any():
         values = np.unique(b[theirs_only])
         r, g = np.argwhere(theirs_only)[0]
         shown = ", ".join(f"{v:g}" for v in values[:4]) + (" ..." if values.size > 4 else "")
-        problems.append(f"{np.count_nonzero(theirs_only)} gates valued only in the peer "
-                        f"(values {shown}; first ray {r} gate {g})")
+        problems.append(f"{np.count_nonzero(theirs_only)} cells valued only in the peer "
+                        f"(values {shown}; first ray {r} cell {g})")
     if unequal.any():
         ulps = _ulps(a[unequal], b[unequal])
         r, g = np.argwhere(unequal)[0]
         problems.append(f"{np.count_nonzero(unequal)} of {np.count_nonzero(both)} common "
-                        f"gates unequal (max {ulps.max()} ulp, max |d| "
-                        f"{np.abs(a[unequal] - b[unequal]).max():.6g}; first ray {r} gate {g}: "
+                        f"cells unequal (max {ulps.max()} ulp, max |d| "
+                        f"{np.abs(a[unequal] - b[unequal]).max():.6g}; first ray {r} cell {g}: "
                         f"_vorlan {a[r, g]!r} vs peer {b[r, g]!r})")
     if problems:
         report.differ(*key, where, name, "; ".join(problems))
@@ -121,7 +143,9 @@ def compare_sweep(report, key, where, ours, theirs):
     for field, tolerance in (("azimuth", 0.0), ("elevation", 0.0),
                              ("time", TIME_TOLERANCE_S)):
         _compare_vector(report, key, where, field, ours[field], theirs[field][order], tolerance)
-    _compare_range(report, key, where, ours["range"], theirs["range"])
+    axes = {n: a for n, a in theirs["notes"]["axes"].items() if n in ours["moments"]}
+    if axes:
+        _compare_range(report, key, where, ours["range"], axes)
     if "fixed_angle" in theirs["notes"] and "fixed_angle" in ours["notes"]:
         ours_angle, theirs_angle = ours["notes"]["fixed_angle"], theirs["notes"]["fixed_angle"]
         if ours_angle == theirs_angle:
@@ -145,7 +169,8 @@ def compare_sweep(report, key, where, ours, theirs):
         if peer is None:
             report.differ(*key, where, name, "only _vorlan has this moment")
             continue
-        _compare_grid(report, key, where, name, mine, peer[order], peer_azimuth)
+        _compare_grid(report, key, where, name, mine, ours["range"], peer[order],
+                      theirs["notes"]["axes"][name], peer_azimuth)
 
 
 def compare_case(report, out_dir, case_name):

@@ -46,8 +46,10 @@ def pyart_view(data):
         if match:
             scans = [int(s) for s in match.group(1).split(",") if s.strip()]
             interpolated[sweepdump.ODIM_NAMES[match.group(2)]] = scans
-    # The un-interpolated gates of the scans Py-ART regridded, for a like-for-like check.
-    level2 = NEXRADLevel2File(io.BytesIO(data)) if interpolated else None
+    # Each moment's own gate geometry, and the un-interpolated gates of the scans
+    # Py-ART regridded, for a like-for-like check.
+    level2 = NEXRADLevel2File(io.BytesIO(data))
+    scan_info = level2.scan_info()
     base = datetime.datetime.strptime(radar.time["units"], "seconds since %Y-%m-%dT%H:%M:%SZ")
     base = base.replace(tzinfo=datetime.timezone.utc).timestamp()
     vcp_angles = np.asarray(radar.fixed_angle["data"], dtype=np.float64)
@@ -60,7 +62,10 @@ def pyart_view(data):
             if field in radar.fields:
                 moments[sweepdump.ODIM_NAMES[nexrad_name]] = _as_nan_f32(
                     radar.fields[field]["data"][rays])
-        notes = {"fixed_angle": float(vcp_angles[i])}
+        notes = {"fixed_angle": float(vcp_angles[i]), "axes": {
+            sweepdump.ODIM_NAMES[m]: [float(first), float(step), int(count)]
+            for m, first, step, count in zip(scan_info[i]["moments"], scan_info[i]["first_gate"],
+                                             scan_info[i]["gate_spacing"], scan_info[i]["ngates"])}}
         for name, scans in interpolated.items():
             if i in scans:
                 nexrad_name = next(k for k, v in sweepdump.ODIM_NAMES.items() if v == name)
