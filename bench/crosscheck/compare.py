@@ -13,6 +13,7 @@ import sys
 import numpy as np
 
 import cases
+import explanations
 import sweepdump
 
 PEERS = ("pyart", "metpy")
@@ -128,9 +129,9 @@ def _compare_grid(report, key, where, name, ours, ours_range, theirs, axis, peer
                         f"cells unequal (max {ulps.max()} ulp, max |d| "
                         f"{np.abs(a[unequal] - b[unequal]).max():.6g}; first ray {r} cell {g}: "
                         f"_vorlan {a[r, g]!r} vs peer {b[r, g]!r})")
-    if problems:
-        report.differ(*key, where, name, "; ".join(problems))
-    else:
+    for problem in problems:  # one row each, so each gets its own cause
+        report.differ(*key, where, name, problem)
+    if not problems:
         report.agree(*key, "moment grids")
 
 
@@ -210,26 +211,36 @@ def compare_case(report, out_dir, case_name):
 
 
 def _grouped(rows):
-    """Rows that differ only in the sweep become one row naming all those sweeps."""
+    """Explained rows of one cause, and unexplained rows of one text, become one row each."""
     groups = collections.OrderedDict()
     for case, peer, where, field, text in rows:
-        groups.setdefault((case, peer, field, text), []).append(where)
-    for (case, peer, field, text), places in groups.items():
+        cause = explanations.explain(peer, field, text)
+        group = (case, peer, field, cause.key if cause else text)
+        groups.setdefault(group, [cause, text, []])[2].append(where)
+    for (case, peer, field, _), (cause, text, places) in groups.items():
         if len(places) > 1 and all(p.startswith("sweep ") for p in places):
             places = ["sweeps " + ", ".join(p.split(" ", 1)[1] for p in places)]
-        yield case, peer, "; ".join(places), field, text
+        yield (case, peer, "; ".join(places), field, text,
+               f"{cause.key} ({cause.kind})" if cause else "UNEXPLAINED")
 
 
 def write_report(report, stream):
-    stream.write("| case | peer | where | field | difference |\n|---|---|---|---|---|\n")
-    for row in _grouped(report.rows):
+    """The table of differences, the causes named in it, and how many checks agreed."""
+    rows = list(_grouped(report.rows))
+    stream.write("| case | peer | where | field | difference (first of the group) | cause |\n"
+                 "|---|---|---|---|---|---|\n")
+    for row in rows:
         stream.write("| " + " | ".join(str(x).replace("|", "/") for x in row) + " |\n")
+    stream.write("\nCauses:\n\n")
+    for entry in explanations.EXPLANATIONS:
+        stream.write(f"- {entry.key} ({entry.kind}): {entry.why}\n")
     agreed = collections.Counter()
     for (case, peer, what), count in report.same.items():
         agreed[(case, peer)] += count
     stream.write("\nChecks that agreed, per case and peer:\n\n")
     for (case, peer), count in sorted(agreed.items()):
         stream.write(f"- {case} / {peer}: {count}\n")
+    return sum(1 for row in rows if row[-1] == "UNEXPLAINED"), len(rows)
 
 
 def main():
@@ -239,10 +250,10 @@ def main():
         compare_case(report, out_dir, case.name)
     target = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else out_dir / "report.md"
     with open(target, "w") as stream:
-        write_report(report, stream)
+        unexplained, listed = write_report(report, stream)
     with open(target) as stream:
         sys.stdout.write(stream.read())
-    print(f"\n{len(report.rows)} differences listed; report in {target}")
+    print(f"\n{listed} difference rows, {unexplained} unexplained; report in {target}")
 
 
 if __name__ == "__main__":
