@@ -1,6 +1,7 @@
 #include "datetime.hpp"
 
 #include <chrono>
+#include <cstdio>
 
 namespace vorlan {
 namespace {
@@ -12,6 +13,31 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
     std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+bool is_leap_year(std::int64_t year) noexcept { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+unsigned days_in_month(std::int64_t year, unsigned month) noexcept {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return kDays[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+}
+
+// Reads exactly `width` decimal digits at the front of `text`.
+bool take_digits(std::string_view& text, std::size_t width, unsigned& value) noexcept {
+    if (text.size() < width) return false;
+    value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    text.remove_prefix(width);
+    return true;
+}
+
+bool take_char(std::string_view& text, std::string_view accepted) noexcept {
+    if (text.empty() || accepted.find(text.front()) == std::string_view::npos) return false;
+    text.remove_prefix(1);
+    return true;
 }
 
 }  // namespace
@@ -53,10 +79,7 @@ std::optional<UtcDateTime> UtcDateTime::from_civil(const CivilDateTime& c) {
     if (c.year > kMaxYear || c.year < -kMaxYear || c.month < 1 || c.month > 12 || c.day < 1 || c.hour > 23 ||
         c.minute > 59 || c.second > 59 || c.nanosecond > 999'999'999)
         return std::nullopt;
-    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
-    const unsigned month_days = kDays[c.month - 1] + (c.month == 2 && leap ? 1 : 0);
-    if (c.day > month_days) return std::nullopt;
+    if (c.day > days_in_month(c.year, c.month)) return std::nullopt;
     const std::int64_t days = days_from_civil(c.year, c.month, c.day);
     return UtcDateTime(days * kSecondsPerDay + c.hour * 3600 + c.minute * 60 + c.second, c.nanosecond);
 }
@@ -77,6 +100,58 @@ CivilDateTime UtcDateTime::civil() const noexcept {
     c.second = static_cast<unsigned>(second_of_day % 60);
     c.nanosecond = nanos_;
     return c;
+}
+
+std::string UtcDateTime::format_iso_seconds() const {
+    const CivilDateTime c = civil();
+    char year[32];
+    if (c.year > 9999) {
+        std::snprintf(year, sizeof year, "+%lld", static_cast<long long>(c.year));
+    } else if (c.year < 0) {
+        std::snprintf(year, sizeof year, "-%04lld", -static_cast<long long>(c.year));
+    } else {
+        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(c.year));
+    }
+    char rest[32];
+    std::snprintf(rest, sizeof rest, "-%02u-%02uT%02u:%02u:%02uZ", c.month, c.day, c.hour, c.minute, c.second);
+    return std::string(year) + rest;
+}
+
+std::optional<UtcDateTime> UtcDateTime::parse_rfc3339(std::string_view text) {
+    unsigned year = 0;
+    CivilDateTime c{};
+    if (!take_digits(text, 4, year) || !take_char(text, "-") || !take_digits(text, 2, c.month) ||
+        !take_char(text, "-") || !take_digits(text, 2, c.day) || !take_char(text, "Tt ") ||
+        !take_digits(text, 2, c.hour) || !take_char(text, ":") || !take_digits(text, 2, c.minute) ||
+        !take_char(text, ":") || !take_digits(text, 2, c.second))
+        return std::nullopt;
+    c.year = year;
+    if (take_char(text, ".")) {
+        // Digits past the nanosecond are dropped, not rounded.
+        std::size_t digits = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+            if (digits < 9) c.nanosecond = c.nanosecond * 10 + static_cast<std::uint32_t>(text[digits] - '0');
+        if (digits == 0) return std::nullopt;
+        for (std::size_t i = digits; i < 9; ++i) c.nanosecond *= 10;
+        text.remove_prefix(digits);
+    }
+    std::int64_t offset_seconds = 0;
+    if (!take_char(text, "Zz")) {
+        if (text.empty()) return std::nullopt;
+        const bool east = text.front() == '+';
+        unsigned hours = 0, minutes = 0;
+        if (!take_char(text, "+-") || !take_digits(text, 2, hours) || !take_char(text, ":") ||
+            !take_digits(text, 2, minutes) || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset_seconds = (east ? 1 : -1) * static_cast<std::int64_t>(hours * 3600 + minutes * 60);
+    }
+    if (!text.empty()) return std::nullopt;
+    // A leap second becomes the last nanosecond of the second before it.
+    const bool leap_second = c.second == 60;
+    if (leap_second) c.second = 59, c.nanosecond = 999'999'999;
+    const auto local = from_civil(c);
+    if (!local) return std::nullopt;
+    return from_unix(local->seconds_ - offset_seconds, local->nanos_);
 }
 
 }  // namespace vorlan

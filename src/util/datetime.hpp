@@ -39,7 +39,11 @@ public:
     // past 9999 and "-" before a negative one; the fraction is dropped.
     std::string format_iso_seconds() const;
 
-    // RFC 3339 ("2021-10-11T20:17:33.023Z", "...+02:00"), converted to UTC.
+    // RFC 3339 ("2021-10-11T20:17:33.023Z", "...+02:00"), converted to UTC:
+    // a four-digit year, "T" ("t" or a blank too), an optional fraction of
+    // any length (digits past the nanosecond dropped), "Z" ("z") or +hh:mm /
+    // -hh:mm. A leap second (:60) reads as the last nanosecond of :59.
+    // Nothing for any other text or an invalid date or time.
     static std::optional<UtcDateTime> parse_rfc3339(std::string_view text);
 
     friend constexpr auto operator<=>(const UtcDateTime&, const UtcDateTime&) = default;

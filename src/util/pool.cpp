@@ -1,42 +1,239 @@
+// The process-wide oneTBB arena. oneTBB's worker threads do not survive
+// fork(), and its copied state would leave a child hanging or running alone,
+// so oneTBB is shut down completely before every fork and rebuilt on the next
+// use, in the parent and in the child alike. finalize() can only do that when
+// no other thread holds a reference to oneTBB, and every thread that enters
+// oneTBB keeps one until it exits; so callers never enter it: one dispatcher
+// thread of ours submits their work and is the thread that shuts it down.
 #include "pool.hpp"
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include <thread>
+#include "thread_budget.hpp"
 
 namespace vorlan::pool {
 namespace {
 
-tbb::task_arena& arena() {
-    static tbb::task_arena instance(static_cast<int>(thread_count()));
-    return instance;
+using Item = bool (*)(void*, std::size_t);
+
+// One parallel step handed to the dispatcher; lives on the caller's stack.
+struct Job {
+    std::size_t n;
+    void* context;
+    Item item;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+};
+
+struct Pool {
+    std::mutex mutex;
+    std::condition_variable wake_dispatcher;
+    std::condition_variable idle;
+    std::deque<Job*> queue;
+    std::thread dispatcher;
+    bool stopping = false;
+    std::size_t active_runs = 0;  // top-level runs in progress
+    bool forking = false;
+    bool shut_down_cleanly = true;  // outcome of the dispatcher's last finalize()
+    // Set in a child forked while oneTBB could not be shut down: oneTBB's state
+    // there is unusable for good, so work runs on the calling thread.
+    bool serial_only = false;
+};
+
+Pool& pool() {
+    // Never destroyed: the dispatcher may still run at exit.
+    static Pool* instance = new Pool;
+    return *instance;
+}
+
+// Where the current thread is running an item, so that a nested run stays
+// where it is instead of waiting for the dispatcher (or the fork gate).
+enum class ItemPlace { None, Serial, Arena };
+thread_local ItemPlace item_place = ItemPlace::None;
+
+class ItemScope {
+public:
+    explicit ItemScope(ItemPlace place) noexcept : outer_(item_place) { item_place = place; }
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+    ~ItemScope() { item_place = outer_; }
+
+private:
+    ItemPlace outer_;
+};
+
+void run_serially(std::size_t n, void* context, Item item) {
+    const ItemScope scope(ItemPlace::Serial);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!item(context, i)) return;
+}
+
+// Runs inside the arena; a failed item stops the chunks that start later.
+void run_parallel_for(std::size_t n, void* context, Item item) {
+    std::atomic<bool> stop{false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+        const ItemScope scope(ItemPlace::Arena);
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            if (!item(context, i)) stop.store(true, std::memory_order_relaxed);
+        }
+    });
+}
+
+void finish(Job& job, std::exception_ptr failure) {
+    std::lock_guard lock(job.mutex);
+    job.failure = std::move(failure);
+    job.done = true;
+    job.finished.notify_one();
+}
+
+void dispatch(Pool& p) {
+    const auto threads = thread_count();
+    tbb::task_scheduler_handle scheduler{tbb::attach{}};
+    {
+        // Every slot goes to a worker, as no caller joins the arena; oneTBB
+        // keeps one slot of this limit for a calling thread, hence + 1.
+        const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, threads + 1);
+        tbb::task_arena arena(static_cast<int>(threads), 0);
+        arena.initialize();
+        std::unique_lock lock(p.mutex);
+        while (true) {
+            p.wake_dispatcher.wait(lock, [&] { return p.stopping || !p.queue.empty(); });
+            if (p.queue.empty()) break;
+            Job* job = p.queue.front();
+            p.queue.pop_front();
+            lock.unlock();
+            try {
+                arena.enqueue([job] {
+                    try {
+                        run_parallel_for(job->n, job->context, job->item);
+                        finish(*job, nullptr);
+                    } catch (...) {
+                        finish(*job, std::current_exception());
+                    }
+                });
+            } catch (...) {
+                finish(*job, std::current_exception());
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        arena.terminate();
+    }
+    const bool clean = tbb::finalize(scheduler, std::nothrow);
+    std::lock_guard lock(p.mutex);
+    p.shut_down_cleanly = clean;
+}
+
+// Stops the dispatcher, which joins every oneTBB worker. Needs no runs active.
+void stop_dispatcher(Pool& p, std::unique_lock<std::mutex>& lock) {
+    if (!p.dispatcher.joinable()) return;
+    p.stopping = true;
+    p.wake_dispatcher.notify_one();
+    lock.unlock();
+    p.dispatcher.join();
+    lock.lock();
+    p.stopping = false;
+}
+
+void before_fork() {
+    Pool& p = pool();
+    std::unique_lock lock(p.mutex);
+    p.forking = true;
+    p.idle.wait(lock, [&] { return p.active_runs == 0; });
+    stop_dispatcher(p, lock);
+}
+
+void after_fork_in_parent() {
+    Pool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        // Shut down cleanly or not, oneTBB stays usable in the parent.
+        p.forking = false;
+    }
+    p.idle.notify_all();
+}
+
+void after_fork_in_child() {
+    Pool& p = pool();
+    // Only this thread exists now; another thread may have held these.
+    new (&p.mutex) std::mutex;
+    new (&p.wake_dispatcher) std::condition_variable;
+    new (&p.idle) std::condition_variable;
+    p.forking = false;
+    p.active_runs = 0;
+    p.serial_only = p.serial_only || !p.shut_down_cleanly;
+}
+
+void register_fork_handlers() {
+    static const bool registered = [] {
+        ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+        return true;
+    }();
+    (void)registered;
+}
+
+// Hands `job` to the dispatcher, starting it when needed, and waits for it.
+void run_on_dispatcher(Pool& p, std::unique_lock<std::mutex>& lock, Job& job) {
+    if (!p.dispatcher.joinable()) p.dispatcher = std::thread([&p] { dispatch(p); });
+    p.queue.push_back(&job);
+    p.wake_dispatcher.notify_one();
+    lock.unlock();
+    std::unique_lock job_lock(job.mutex);
+    job.finished.wait(job_lock, [&] { return job.done; });
 }
 
 }  // namespace
 
 std::size_t thread_count() {
-    static const std::size_t count = [] {
-        unsigned n = std::thread::hardware_concurrency();
-        return n == 0 ? std::size_t{1} : std::size_t{n};
-    }();
+    static const std::size_t count = configured_thread_count();
     return count;
 }
 
 namespace detail {
 
-void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t)) {
+void run_indexed(std::size_t n, void* context, Item item) {
     if (n == 0) return;
-    std::atomic<bool> stop{false};
-    arena().execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                if (stop.load(std::memory_order_relaxed)) return;
-                if (!item(context, i)) stop.store(true, std::memory_order_relaxed);
-            }
-        });
-    });
+    // A nested run stays on its thread's place; the outer run keeps the arena
+    // alive and the fork gate closed.
+    if (item_place == ItemPlace::Arena) return run_parallel_for(n, context, item);
+    if (item_place == ItemPlace::Serial || thread_count() < 2) return run_serially(n, context, item);
+
+    register_fork_handlers();
+    Pool& p = pool();
+    std::unique_lock lock(p.mutex);
+    p.idle.wait(lock, [&] { return !p.forking; });
+    ++p.active_runs;
+    struct Leave {
+        Pool& p;
+        std::unique_lock<std::mutex>& lock;
+        ~Leave() {
+            if (!lock.owns_lock()) lock.lock();
+            if (--p.active_runs == 0) p.idle.notify_all();
+        }
+    } leave{p, lock};
+    if (p.serial_only) {
+        lock.unlock();
+        return run_serially(n, context, item);
+    }
+    Job job{n, context, item, {}, {}, false, nullptr};
+    run_on_dispatcher(p, lock, job);
+    if (job.failure) std::rethrow_exception(job.failure);
 }
 
 }  // namespace detail

@@ -1,0 +1,164 @@
+// Argument converters shared by every module function and method.
+#include "converters.hpp"
+
+#include "py_ref.hpp"
+#include "py_values.hpp"
+
+namespace vorlan::py {
+namespace {
+
+PyObject* raise_str_refused() {
+    PyErr_SetString(PyExc_TypeError,
+                    "a str is not a sequence of bytes: pass bytes, a bytearray or a sequence of integers 0 to 255");
+    return nullptr;
+}
+
+// A length to reserve for, or 0 when the object cannot tell.
+std::size_t capacity_hint(PyObject* sequence) {
+    Py_ssize_t size = PySequence_Size(sequence);
+    if (size < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return static_cast<std::size_t>(size);
+}
+
+std::optional<ByteBuffer> copy_bytes(const char* data, Py_ssize_t size) {
+    const auto* first = reinterpret_cast<const std::byte*>(data);
+    return ByteBuffer(first, first + size);
+}
+
+// Any sequence whose items are integers 0..255.
+std::optional<ByteBuffer> bytes_of_sequence(PyObject* sequence) {
+    ByteBuffer bytes;
+    bytes.reserve(capacity_hint(sequence));
+    PyRef iterator = PyRef::steal(PyObject_GetIter(sequence));
+    if (!iterator) return std::nullopt;
+    while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {
+        long value = PyLong_AsLong(item.get());
+        if (value == -1 && PyErr_Occurred()) return std::nullopt;
+        if (value < 0 || value > 255) {
+            detail::raise_out_of_range();
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::byte>(value));
+    }
+    if (PyErr_Occurred()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+PyObject* raise_type_mismatch(PyObject* object, const char* expected) {
+    PyRef name = PyRef::steal(PyType_GetQualName(Py_TYPE(object)));
+    if (!name) return nullptr;
+    PyErr_Format(PyExc_TypeError, "'%U' object is not an instance of '%s'", name.get(), expected);
+    return nullptr;
+}
+
+std::optional<std::string> convert_text(PyObject* object) {
+    if (!PyUnicode_Check(object)) {
+        raise_type_mismatch(object, "str");
+        return std::nullopt;
+    }
+    return utf8_of(object);
+}
+
+std::optional<ByteBuffer> convert_byte_buffer(PyObject* object) {
+    if (PyBytes_Check(object)) return copy_bytes(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object));
+    if (PyByteArray_Check(object)) return copy_bytes(PyByteArray_AS_STRING(object), PyByteArray_GET_SIZE(object));
+    if (PyUnicode_Check(object)) {
+        raise_str_refused();
+        return std::nullopt;
+    }
+    if (PySequence_Check(object)) return bytes_of_sequence(object);
+    raise_type_mismatch(object, "Sequence");
+    return std::nullopt;
+}
+
+std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object) {
+    if (PyUnicode_Check(object)) {
+        raise_str_refused();
+        return std::nullopt;
+    }
+    if (!PySequence_Check(object)) {
+        raise_type_mismatch(object, "Sequence");
+        return std::nullopt;
+    }
+    std::vector<ByteBuffer> chunks;
+    chunks.reserve(capacity_hint(object));
+    PyRef iterator = PyRef::steal(PyObject_GetIter(object));
+    if (!iterator) return std::nullopt;
+    while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {
+        auto chunk = convert_byte_buffer(item.get());
+        if (!chunk) return std::nullopt;
+        chunks.push_back(std::move(*chunk));
+    }
+    if (PyErr_Occurred()) return std::nullopt;
+    return chunks;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> extract_out_shape(PyObject* object) {
+    if (!PyTuple_Check(object)) {
+        raise_type_mismatch(object, "tuple");
+        return std::nullopt;
+    }
+    Py_ssize_t length = PyTuple_GET_SIZE(object);
+    if (length != 2) {
+        PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", length);
+        return std::nullopt;
+    }
+    auto rows = convert_index(PyTuple_GET_ITEM(object, 0));
+    if (!rows) return std::nullopt;
+    auto gates = convert_index(PyTuple_GET_ITEM(object, 1));
+    if (!gates) return std::nullopt;
+    return std::pair{*rows, *gates};
+}
+
+std::optional<std::size_t> convert_index(PyObject* object) {
+    PyRef index = PyRef::steal(PyNumber_Index(object));
+    if (!index) return std::nullopt;
+    std::size_t value = PyLong_AsSize_t(index.get());
+    if (value == static_cast<std::size_t>(-1) && PyErr_Occurred()) return std::nullopt;
+    return value;
+}
+
+namespace detail {
+
+PyObject* raise_out_of_range() {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return nullptr;
+}
+
+std::optional<long long> signed_value(PyObject* object) {
+    PyRef index = PyRef::steal(PyNumber_Index(object));
+    if (!index) return std::nullopt;
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+    if (overflow != 0) {
+        raise_out_of_range();
+        return std::nullopt;
+    }
+    if (value == -1 && PyErr_Occurred()) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned long long> unsigned_value(PyObject* object) {
+    PyRef index = PyRef::steal(PyNumber_Index(object));
+    if (!index) return std::nullopt;
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+    if (overflow == 0) {
+        if (value == -1 && PyErr_Occurred()) return std::nullopt;
+        if (value >= 0) return static_cast<unsigned long long>(value);
+    } else if (overflow > 0) {
+        unsigned long long wide = PyLong_AsUnsignedLongLong(index.get());
+        if (!(wide == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return wide;
+        PyErr_Clear();
+    }
+    raise_out_of_range();
+    return std::nullopt;
+}
+
+}  // namespace detail
+}  // namespace vorlan::py

@@ -1,0 +1,167 @@
+"""The six Level II read and scan functions on real files: results, argument checks, error texts."""
+
+import os
+import pathlib
+
+import pytest
+
+import _vorlan
+from helpers import (MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list, needs, raised,
+                     take_all)
+
+MISSING = "/nonexistent/KLBB20160601_150025_V06"
+
+
+
+def test_file_bytes_and_chunks_give_the_same_volume(datafile):
+    path = datafile(MODERN)
+    from_file = needs("read_nexrad")(str(path))
+    from_bytes = needs("read_nexrad_bytes")(path.read_bytes())
+    assert_same_metadata(from_file.metadata, from_bytes.metadata)
+    assert_same_sweeps(take_all(from_file), take_all(from_bytes))
+
+    chunks = chunk_list(datafile)
+    from_chunks = needs("read_nexrad_chunks")(chunks)
+    joined = needs("read_nexrad_bytes")(b"".join(chunks))
+    assert_same_metadata(from_chunks.metadata, joined.metadata)
+    assert_same_sweeps(take_all(from_chunks), take_all(joined))
+
+
+def test_scans_match_the_metadata_of_reads(datafile):
+    path = datafile(MODERN)
+    volume = needs("read_nexrad")(str(path))
+    for scanned in [needs("scan_nexrad")(str(path)), needs("scan_nexrad_bytes")(path.read_bytes())]:
+        assert type(scanned) is _vorlan.VolumeMetadata
+        assert_same_metadata(scanned, volume.metadata)
+        assert scanned.nexrad_attrs == volume.metadata.nexrad_attrs
+        assert not (scanned.nexrad_attrs != volume.metadata.nexrad_attrs)
+    chunks = chunk_list(datafile)
+    assert_same_metadata(needs("scan_nexrad_chunks")(chunks), needs("read_nexrad_chunks")(chunks).metadata)
+
+
+def test_two_reads_of_one_volume_are_equal(datafile):
+    path = str(datafile(MODERN))
+    first, second = needs("read_nexrad")(path), needs("read_nexrad")(path)
+    assert first is not second
+    assert_same_metadata(first.metadata, second.metadata)
+    assert_same_sweeps(take_all(first), take_all(second))
+
+
+def test_drop_keeps_the_incomplete_sweep_list(datafile):
+    path = str(datafile(PARTIAL))
+    kept = needs("read_nexrad")(path)
+    dropped = needs("read_nexrad")(path, incomplete_sweep="drop")
+    padded = needs("read_nexrad")(path, "pad")
+    assert kept.incomplete_sweeps == dropped.incomplete_sweeps == padded.incomplete_sweeps
+    assert kept.incomplete_sweeps
+    assert kept.metadata.incomplete_sweeps == dropped.metadata.incomplete_sweeps
+    assert dropped.num_sweeps == kept.num_sweeps - len(kept.incomplete_sweeps)
+    assert dropped.metadata.num_sweeps == dropped.num_sweeps
+    assert not kept.get_sweep(kept.incomplete_sweeps[0]).is_complete
+
+
+def test_a_bytearray_is_copied_during_the_call(datafile):
+    data = bytearray(datafile(MODERN).read_bytes())
+    volume = needs("read_nexrad_bytes")(data)
+    metadata = needs("scan_nexrad_bytes")(data)
+    data[:] = b"\0" * len(data)
+    reference = needs("read_nexrad")(str(datafile(MODERN)))
+    assert_same_metadata(volume.metadata, reference.metadata)
+    assert_same_metadata(metadata, reference.metadata)
+    assert_same_sweeps(take_all(volume), take_all(reference))
+
+
+def test_keyword_arguments_bind_by_name():
+    error = raised(lambda: needs("read_nexrad")(path=MISSING, incomplete_sweep="drop"))
+    assert type(error) is RuntimeError
+    assert str(error).startswith("Failed to read NEXRAD file: I/O error: ")
+
+
+@pytest.mark.parametrize(
+    "function, prefix",
+    [("read_nexrad", "Failed to read NEXRAD file: "), ("scan_nexrad", "Failed to scan NEXRAD file: ")],
+)
+def test_missing_file_reads_as_an_os_error(function, prefix):
+    error = raised(lambda: needs(function)(MISSING))
+    assert type(error) is RuntimeError
+    assert str(error) == prefix + "I/O error: No such file or directory (os error 2)"
+    assert not getattr(error, "__notes__", None)
+    assert error.__cause__ is None and error.__context__ is None
+
+
+@pytest.mark.parametrize(
+    "function, prefix",
+    [("read_nexrad_bytes", "Failed to read NEXRAD bytes: "), ("scan_nexrad_bytes", "Failed to scan NEXRAD bytes: "),
+     ("scan_nexrad_chunks", "Failed to read NEXRAD chunks: "), ("read_nexrad_chunks", "Failed to read NEXRAD chunks: ")],
+)
+def test_undecodable_input_gets_the_function_prefix(function, prefix):
+    garbage = b"\0\0\0\x10" + b"not bzip2 at all"
+    argument = [garbage] if "chunks" in function else garbage
+    error = raised(lambda: needs(function)(argument))
+    assert type(error) is RuntimeError
+    assert str(error).startswith(prefix)
+    assert not str(error).startswith(prefix + "Invalid file format")
+
+
+@pytest.mark.parametrize("function", ["read_nexrad_chunks", "scan_nexrad_chunks"])
+def test_invalid_chunk_lists_raise_value_error(function, datafile):
+    error = raised(lambda: needs(function)([]))
+    assert type(error) is ValueError
+    assert str(error).startswith("Invalid NEXRAD chunk list: ")
+    assert "Invalid file format" not in str(error)
+    chunks = chunk_list(datafile)
+    error = raised(lambda: needs(function)(chunks[:3] + chunks[:1]))
+    assert type(error) is ValueError
+    assert str(error).startswith("Invalid NEXRAD chunk list: chunk 3 ")
+
+
+@pytest.mark.parametrize("text", ["Keep", "KEEP", " keep", "", 'dr"op\n'])
+def test_wrong_policy_text_is_refused_before_the_file_is_opened(text):
+    error = raised(lambda: needs("read_nexrad")(MISSING, incomplete_sweep=text))
+    assert type(error) is ValueError
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    assert str(error) == f"invalid incomplete_sweep=\"{escaped}\": expected 'keep', 'drop', or 'pad'"
+    assert not getattr(error, "__notes__", None)
+    for function, argument in [("read_nexrad_bytes", b"junk"), ("read_nexrad_chunks", [b"junk"])]:
+        assert type(raised(lambda: needs(function)(argument, text))) is ValueError
+
+
+@pytest.mark.parametrize(
+    "call, error_type, message, parameter",
+    [
+        (lambda: _vorlan.read_nexrad(MISSING, incomplete_sweep=None), TypeError,
+         "'NoneType' object is not an instance of 'str'", "incomplete_sweep"),
+        (lambda: _vorlan.read_nexrad(pathlib.Path(MISSING)), TypeError,
+         "'PosixPath' object is not an instance of 'str'", "path"),
+        (lambda: _vorlan.read_nexrad(os.fsencode(MISSING)), TypeError,
+         "'bytes' object is not an instance of 'str'", "path"),
+        (lambda: _vorlan.read_nexrad_bytes("abc"), TypeError, None, "data"),
+        (lambda: _vorlan.read_nexrad_bytes([256]), OverflowError,
+         "out of range integral type conversion attempted", "data"),
+        (lambda: _vorlan.scan_nexrad_chunks(b"abc"), TypeError,
+         "'int' object is not an instance of 'Sequence'", "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks("abc"), TypeError, None, "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks([b"ok", None]), TypeError,
+         "'NoneType' object is not an instance of 'Sequence'", "chunks"),
+        (lambda: _vorlan.scan_nexrad_chunks(5), TypeError, "'int' object is not an instance of 'Sequence'", "chunks"),
+    ],
+)
+def test_conversion_failures_name_their_parameter(call, error_type, message, parameter):
+    needs("read_nexrad")
+    error = raised(call)
+    assert type(error) is error_type
+    if message is not None:
+        assert str(error) == message
+    assert error.__notes__ == [f"while processing '{parameter}'"]
+
+
+def test_a_sequence_of_small_ints_is_a_byte_buffer():
+    error = raised(lambda: needs("read_nexrad_bytes")([0, 255, 1]))
+    assert type(error) is RuntimeError
+    assert str(error).startswith("Failed to read NEXRAD bytes: ")
+
+
+def test_chunk_items_may_be_any_byte_buffer(datafile):
+    chunks = chunk_list(datafile)
+    mixed = [bytearray(chunks[0])] + chunks[1:]
+    assert needs("scan_nexrad_chunks")(tuple(mixed)).num_sweeps == needs("scan_nexrad_chunks")(chunks).num_sweeps

@@ -1,0 +1,111 @@
+// Single-stream bzip2 decoding over libbz2, output bounded and grown in
+// place; libbz2 counts input in 32-bit fields, so input is fed in slices.
+#include "bz2_stream.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace vorlan {
+namespace {
+
+constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
+
+}  // namespace
+
+std::string bz2_error_text(int code) {
+    switch (code) {
+        case BZ_DATA_ERROR_MAGIC: return "bzip2: bz2 header missing";
+        case BZ_DATA_ERROR: return "bzip2: invalid data";
+        case BZ_SEQUENCE_ERROR: return "bzip2: sequence of operations invalid";
+        case BZ_PARAM_ERROR: return "bzip2: invalid parameters";
+        case BZ_MEM_ERROR: return "bzip2: out of memory";
+        case BZ_CONFIG_ERROR: return "bzip2: library misconfigured";
+        default: return "bzip2: unknown error code " + std::to_string(code);
+    }
+}
+
+Result<Bz2Stream, Bz2Failure> Bz2Stream::create() {
+    Bz2Stream stream;
+    stream.stream_ = new (std::nothrow) bz_stream{};
+    if (stream.stream_ == nullptr) return Bz2Failure{bz2_error_text(BZ_MEM_ERROR)};
+    const int code = BZ2_bzDecompressInit(stream.stream_, 0, 0);
+    if (code != BZ_OK) {
+        delete stream.stream_;
+        stream.stream_ = nullptr;
+        return Bz2Failure{bz2_error_text(code)};
+    }
+    return stream;
+}
+
+Bz2Stream::Bz2Stream(Bz2Stream&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}
+
+Bz2Stream& Bz2Stream::operator=(Bz2Stream&& other) noexcept {
+    if (this != &other) {
+        this->~Bz2Stream();
+        stream_ = std::exchange(other.stream_, nullptr);
+    }
+    return *this;
+}
+
+Bz2Stream::~Bz2Stream() {
+    if (stream_ == nullptr) return;
+    BZ2_bzDecompressEnd(stream_);
+    delete stream_;
+}
+
+Result<std::vector<std::byte>, Bz2Failure> Bz2Stream::decompress(std::span<const std::byte> input,
+                                                                 std::size_t reserve_bytes, std::uint64_t max_output) {
+    // One byte past the bound tells "exceeds" from "fits exactly".
+    const std::uint64_t capacity_limit = max_output + 1;
+    std::vector<std::byte> output;
+    try {
+        output.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(reserve_bytes, 1), capacity_limit)));
+    } catch (const std::bad_alloc&) {
+        return Bz2Failure{"out of memory for the decompressed record"};
+    }
+
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    while (true) {
+        if (stream_->avail_in == 0 && consumed < input.size()) {
+            const std::size_t slice = std::min<std::size_t>(input.size() - consumed, UINT_MAX);
+            // libbz2 takes a non-const pointer but never writes through it.
+            stream_->next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data() + consumed));
+            stream_->avail_in = static_cast<unsigned>(slice);
+            consumed += slice;
+        }
+        if (produced == output.size()) {
+            if (output.size() >= capacity_limit) {
+                return Bz2Failure{"decompressed record exceeds " + std::to_string(max_output) + " bytes"};
+            }
+            const std::uint64_t grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
+            try {
+                output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
+            } catch (const std::bad_alloc&) {
+                return Bz2Failure{"out of memory for the decompressed record"};
+            }
+        }
+        const std::size_t out_slice = std::min<std::size_t>(output.size() - produced, UINT_MAX);
+        stream_->next_out = reinterpret_cast<char*>(output.data() + produced);
+        stream_->avail_out = static_cast<unsigned>(out_slice);
+        const unsigned in_before = stream_->avail_in;
+
+        const int code = BZ2_bzDecompress(stream_);
+        produced += out_slice - stream_->avail_out;
+        if (code == BZ_STREAM_END) {
+            if (produced > max_output) {
+                return Bz2Failure{"decompressed record exceeds " + std::to_string(max_output) + " bytes"};
+            }
+            output.resize(produced);
+            return output;
+        }
+        if (code != BZ_OK) return Bz2Failure{bz2_error_text(code)};
+        const bool no_progress = stream_->avail_in == in_before && stream_->avail_out == out_slice;
+        if (no_progress && consumed == input.size()) {
+            return Bz2Failure{"decompression not finished but EOF reached"};
+        }
+    }
+}
+
+}  // namespace vorlan

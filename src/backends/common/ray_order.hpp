@@ -1,0 +1,70 @@
+// Putting a sweep's rays in angle order without moving the ray records:
+// everything goes through a permutation of ray indices.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <ranges>
+#include <span>
+#include <vector>
+
+#include "../../records.hpp"
+#include "../../util/grid.hpp"
+
+namespace vorlan::backends::common {
+
+// The indices 0..n-1 of `rays` ordered by key(ray) (a float angle),
+// ascending, stable: ties (+0 and -0 included) keep recording order, and
+// rays whose key is NaN come last in recording order. With n < 2 no key is
+// read. O(n log n); allocates the index list.
+template <class Rays, class Key>
+std::vector<std::size_t> sort_ray_indices(const Rays& rays, Key&& key) {
+    std::vector<std::size_t> order(std::size(rays));
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (order.size() < 2) return order;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const float ka = key(rays[a]);
+        const float kb = key(rays[b]);
+        return !std::isnan(ka) && (std::isnan(kb) || ka < kb);
+    });
+    return order;
+}
+
+// Azimuth, elevation and time of each ray in `order`, entry k from
+// rays[order[k]]. The range vector is left empty: each backend builds its own.
+template <class Rays, class Azimuth, class Elevation, class Time>
+Coordinates gather_ray_coordinates(std::span<const std::size_t> order, const Rays& rays, Azimuth&& azimuth_of,
+                                   Elevation&& elevation_of, Time&& time_of) {
+    Coordinates coordinates;
+    coordinates.azimuth.reserve(order.size());
+    for (std::size_t index : order) coordinates.azimuth.push_back(azimuth_of(rays[index]));
+    coordinates.elevation.reserve(order.size());
+    for (std::size_t index : order) coordinates.elevation.push_back(elevation_of(rays[index]));
+    coordinates.time.reserve(order.size());
+    for (std::size_t index : order) coordinates.time.push_back(time_of(rays[index]));
+    return coordinates;
+}
+
+// A NaN-filled order.size() x gates grid whose row r holds the values of ray
+// order[r]. values_of(ray_index) returns an optional range of floats (any
+// range with begin/end, e.g. a span or a converting view): nothing leaves the
+// row NaN; otherwise at most `gates` values are written from column 0 on.
+// Throws std::bad_alloc when the grid cannot be allocated.
+template <class ValuesOf>
+Grid<float> fill_moment_grid(std::span<const std::size_t> order, std::size_t gates, ValuesOf&& values_of) {
+    Grid<float> grid(order.size(), gates, std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        const auto values = values_of(order[r]);
+        if (!values) continue;
+        float* row = grid.row(r);
+        std::size_t column = 0;
+        for (auto it = std::begin(*values), end = std::end(*values); column < gates && it != end; ++it)
+            row[column++] = static_cast<float>(*it);
+    }
+    return grid;
+}
+
+}  // namespace vorlan::backends::common

@@ -1,0 +1,55 @@
+#include "sniff.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "../../util/file_name.hpp"
+
+namespace vorlan::backends::common {
+namespace {
+
+char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Only A-Z fold, so a non-ASCII or invalid UTF-8 extension never matches the
+// ASCII extensions of a spec.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool extension_matches(std::string_view path, const SniffSpec& spec) noexcept {
+    const auto extension = extension_of(path);
+    if (!extension) return false;
+    return std::any_of(spec.extensions.begin(), spec.extensions.end(),
+                       [&](std::string_view wanted) { return equal_ignoring_ascii_case(*extension, wanted); });
+}
+
+bool head_matches(std::span<const std::byte> head, const SniffSpec& spec) noexcept {
+    for (std::string_view magic : spec.magics)
+        if (head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0) return true;
+    return spec.head_predicate != nullptr && spec.head_predicate(head);
+}
+
+}  // namespace
+
+bool sniff_path(const std::string& path, const SniffSpec& spec) noexcept {
+    if (extension_matches(path, spec)) return true;
+    if (spec.path_predicate != nullptr && spec.path_predicate(path)) return true;
+    if (spec.magics.empty() && spec.head_predicate == nullptr) return false;
+    if (path.find('\0') != std::string::npos) return false;
+
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::array<std::byte, SNIFF_HEAD_BYTES> head{};
+    // Exactly one read: a short read gives a shorter head, used as it is.
+    const ssize_t got = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (got < 0) return false;
+    return head_matches(std::span<const std::byte>(head.data(), static_cast<std::size_t>(got)), spec);
+}
+
+}  // namespace vorlan::backends::common

@@ -1,0 +1,23 @@
+// One LDM record's bzip2 payload to its message stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "error.hpp"
+#include "framing.hpp"
+
+namespace vorlan::nexrad {
+
+// No real record comes near this; a payload that inflates past it is refused.
+inline constexpr std::uint64_t MAX_DECOMPRESSED_RECORD_BYTES = std::uint64_t{1} << 30;
+
+// The decompressed first bzip2 stream of the payload (bytes after it are
+// ignored). Fails with Decompression at the span's control-word offset: the
+// library's error, an unfinished stream (an empty payload included), output
+// past MAX_DECOMPRESSED_RECORD_BYTES, or no memory. Shares nothing between
+// calls, so any thread may call it.
+Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span);
+
+}  // namespace vorlan::nexrad

@@ -1,0 +1,58 @@
+// decode_archive: framing, parallel record decoding, merging in record order,
+// pattern synthesis when no MSG_5 came, and the sweep split.
+#include "volume.hpp"
+
+#include "framing.hpp"
+#include "record.hpp"
+#include "sweep_split.hpp"
+#include "vcp_synthesis.hpp"
+
+namespace vorlan::nexrad {
+namespace {
+
+Result<std::vector<DecodedRecord>, Level2Error> decode_buffer(std::span<const std::byte> buffer) {
+    if (is_uncompressed_stream(buffer)) {
+        VORLAN_TRY_ASSIGN(record, decode_record(buffer.subspan(VOLUME_HEADER_BYTES)));
+        std::vector<DecodedRecord> records;
+        records.push_back(std::move(record));
+        return records;
+    }
+    VORLAN_TRY_ASSIGN(spans, split_ldm_records(buffer));
+    return decode_records_parallel(spans);
+}
+
+Result<DecodedVolume, Level2Error> assemble(std::vector<DecodedRecord> records) {
+    std::size_t radial_count = 0;
+    for (const DecodedRecord& record : records) radial_count += record.radials.size();
+
+    std::vector<Radial> radials;
+    radials.reserve(radial_count);
+    std::optional<VcpMessage> vcp;
+    DecodedVolume volume{};
+    for (DecodedRecord& record : records) {
+        std::move(record.radials.begin(), record.radials.end(), std::back_inserter(radials));
+        record.radials = {};
+        if (!vcp && record.vcp) vcp = std::move(record.vcp);
+        if (!volume.volume_block && record.volume_block) volume.volume_block = record.volume_block;
+        if (!volume.rda_status && record.rda_status) volume.rda_status = record.rda_status;
+    }
+    if (!vcp) {
+        if (radials.empty()) return Level2Error::missing_vcp();
+        vcp = synthesise_vcp(radials);
+    }
+    volume.vcp = std::move(*vcp);
+    volume.sweeps = split_sweeps(std::move(radials));
+    return volume;
+}
+
+}  // namespace
+
+Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer) {
+    auto records = decode_buffer(buffer);
+    if (!records) return level2_decode_error(records.error());
+    auto volume = assemble(std::move(records).value());
+    if (!volume) return level2_decode_error(volume.error());
+    return std::move(volume).value();
+}
+
+}  // namespace vorlan::nexrad

@@ -1,0 +1,54 @@
+// Level II entry points: decode_archive chained with build_volume or
+// build_metadata. Input bytes are released before sweeps are built, so they
+// never coexist with the grids.
+#include "backends/nexrad/level2.hpp"
+
+#include "backends/nexrad/chunks.hpp"
+#include "backends/nexrad/decode/volume.hpp"
+#include "backends/nexrad/metadata.hpp"
+#include "backends/nexrad/volume.hpp"
+#include "util/read_file.hpp"
+
+namespace vorlan::nexrad {
+namespace {
+
+Result<VolumeData> read_buffer(std::vector<std::byte> bytes, std::string_view source, IncompleteSweepPolicy policy) {
+    VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
+    std::vector<std::byte>().swap(bytes);
+    return build_volume(std::move(decoded), source, policy);
+}
+
+Result<VolumeMetadata> scan_buffer(std::span<const std::byte> bytes, std::string_view source) {
+    VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
+    return build_metadata(decoded, source);
+}
+
+}  // namespace
+
+Result<VolumeData> read_level2_file(const std::string& path, IncompleteSweepPolicy policy) {
+    VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
+    return read_buffer(std::move(bytes), path, policy);
+}
+
+Result<VolumeData> read_level2_bytes(std::vector<std::byte> bytes, IncompleteSweepPolicy policy) {
+    return read_buffer(std::move(bytes), BYTES_SOURCE, policy);
+}
+
+Result<VolumeData> read_level2_chunks(std::vector<std::vector<std::byte>> chunks, IncompleteSweepPolicy policy) {
+    VORLAN_TRY_ASSIGN(joined, join_chunks(std::move(chunks)));
+    return read_buffer(std::move(joined), CHUNKS_SOURCE, policy);
+}
+
+Result<VolumeMetadata> scan_level2_file(const std::string& path) {
+    VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
+    return scan_buffer(bytes, path);
+}
+
+Result<VolumeMetadata> scan_level2_bytes(std::span<const std::byte> bytes) { return scan_buffer(bytes, BYTES_SOURCE); }
+
+Result<VolumeMetadata> scan_level2_chunks(std::vector<std::vector<std::byte>> chunks) {
+    VORLAN_TRY_ASSIGN(joined, join_chunks(std::move(chunks)));
+    return scan_buffer(joined, CHUNKS_SOURCE);
+}
+
+}  // namespace vorlan::nexrad

@@ -1,0 +1,85 @@
+// Range axis construction. Ranges are float32 products and sums, each rounded
+// on its own (the build forbids FMA contraction), so they match gate i at
+// i * step + first exactly.
+#include "backends/nexrad/range_axis.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlan::nexrad {
+namespace {
+
+// No moment carries more gates than a 16-bit count.
+constexpr double MAX_CELLS = 65535.0;
+
+struct GeometryM {
+    float first_m;
+    float step_m;
+    std::uint16_t gates;
+};
+
+GeometryM metres(const PresentMoment& moment) {
+    return {static_cast<float>(moment.first_gate_km) * 1000.0f, static_cast<float>(moment.gate_interval_km) * 1000.0f,
+            moment.gate_count};
+}
+
+std::vector<float> axis(std::size_t cells, float first_m, float step_m) {
+    std::vector<float> range(cells);
+    for (std::size_t i = 0; i < cells; ++i) range[i] = static_cast<float>(i) * step_m + first_m;
+    return range;
+}
+
+// Gate i in cell i, each moment's gates up to its own count.
+RangeAxis by_gate_index(std::span<const PresentMoment> moments) {
+    std::size_t reference = 0;
+    for (std::size_t m = 1; m < moments.size(); ++m)
+        if (moments[m].gate_count >= moments[reference].gate_count) reference = m;
+    const GeometryM geometry = metres(moments[reference]);
+    RangeAxis result{axis(geometry.gates, geometry.first_m, geometry.step_m), {}};
+    for (const PresentMoment& moment : moments) {
+        std::vector<std::int32_t> gates(geometry.gates, NO_GATE);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(moment.gate_count); ++i) gates[i] = i;
+        result.gate_of_cell.push_back(std::move(gates));
+    }
+    return result;
+}
+
+}  // namespace
+
+RangeAxis build_range_axis(std::span<const PresentMoment> moments) {
+    // Moments without gates take no part in the geometry.
+    std::vector<GeometryM> geometries;
+    for (const PresentMoment& moment : moments)
+        if (moment.gate_count > 0) geometries.push_back(metres(moment));
+    const bool uniform = std::all_of(geometries.begin(), geometries.end(), [&](const GeometryM& g) {
+        return g.first_m == geometries.front().first_m && g.step_m == geometries.front().step_m;
+    });
+    if (uniform) return by_gate_index(moments);
+
+    float first_m = geometries.front().first_m;
+    float step_m = geometries.front().step_m;
+    double last_m = -INFINITY;
+    for (const GeometryM& g : geometries) {
+        if (!(g.step_m > 0.0f)) return by_gate_index(moments);
+        first_m = std::min(first_m, g.first_m);
+        step_m = std::min(step_m, g.step_m);
+        last_m = std::max(last_m, static_cast<double>(g.first_m) + (g.gates - 1.0) * static_cast<double>(g.step_m));
+    }
+    const double cells = std::floor((last_m - first_m) / step_m + 0.5) + 1.0;
+    if (!(cells <= MAX_CELLS)) return by_gate_index(moments);
+
+    RangeAxis result{axis(static_cast<std::size_t>(cells), first_m, step_m), {}};
+    for (const PresentMoment& moment : moments) {
+        const GeometryM g = metres(moment);
+        std::vector<std::int32_t> gates(result.range_m.size(), NO_GATE);
+        for (std::size_t cell = 0; g.gates > 0 && cell < gates.size(); ++cell) {
+            // Nearest gate centre; outside the moment's gates the cell stays empty.
+            const double k = std::floor((result.range_m[cell] - static_cast<double>(g.first_m)) / g.step_m + 0.5);
+            if (k >= 0.0 && k < g.gates) gates[cell] = static_cast<std::int32_t>(k);
+        }
+        result.gate_of_cell.push_back(std::move(gates));
+    }
+    return result;
+}
+
+}  // namespace vorlan::nexrad

@@ -1,0 +1,135 @@
+// Sweep building. Gate words become values as (raw - offset) / scale in
+// float32; raw words below 2 (below 3 for clutter filter power) carry no
+// value. 8-bit moments go through a 256-entry table per radial, which gives
+// the same float32 results as converting each gate.
+#include "backends/nexrad/sweep.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "backends/common/metadata.hpp"
+#include "backends/common/ray_order.hpp"
+#include "backends/nexrad/conversions.hpp"
+#include "backends/nexrad/medians.hpp"
+#include "backends/nexrad/metadata.hpp"
+#include "backends/nexrad/present_moments.hpp"
+#include "backends/nexrad/range_axis.hpp"
+
+namespace vorlan::nexrad {
+namespace {
+
+namespace common = backends::common;
+
+constexpr float MISSING = std::numeric_limits<float>::quiet_NaN();
+
+unsigned lowest_valued_raw(MomentKind kind) { return kind == MomentKind::ClutterFilterPower ? 3u : 2u; }
+
+// One radial's moment as values in axis-cell order, converted on the fly.
+class PlacedValues {
+public:
+    PlacedValues(const RadialMoment& moment, MomentKind kind, std::uint16_t gate_limit,
+                 std::span<const std::int32_t> gate_of_cell)
+        : moment_(&moment), gate_of_cell_(gate_of_cell), lowest_(lowest_valued_raw(kind)) {
+        const std::size_t word_bytes = moment.data_word_size == 16 ? 2 : 1;
+        gates_ = std::min<std::size_t>(gate_limit, moment.data.size() / word_bytes);
+        if (word_bytes == 1)
+            for (unsigned raw = 0; raw < table_.size(); ++raw) table_[raw] = convert(raw);
+    }
+
+    class Iterator {
+    public:
+        Iterator(const PlacedValues* values, std::size_t cell) : values_(values), cell_(cell) {}
+        float operator*() const { return values_->at_cell(cell_); }
+        Iterator& operator++() {
+            ++cell_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return cell_ != other.cell_; }
+
+    private:
+        const PlacedValues* values_;
+        std::size_t cell_;
+    };
+
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, gate_of_cell_.size()}; }
+
+private:
+    float convert(unsigned raw) const {
+        if (raw < lowest_) return MISSING;
+        return (static_cast<float>(raw) - moment_->offset) / moment_->scale;
+    }
+
+    float at_cell(std::size_t cell) const {
+        const std::int32_t gate = gate_of_cell_[cell];
+        if (gate == NO_GATE || static_cast<std::size_t>(gate) >= gates_) return MISSING;
+        const std::byte* data = moment_->data.data();
+        if (moment_->data_word_size != 16) return table_[std::to_integer<unsigned>(data[gate])];
+        const unsigned raw = std::to_integer<unsigned>(data[2 * gate]) << 8 | std::to_integer<unsigned>(data[2 * gate + 1]);
+        return convert(raw);
+    }
+
+    const RadialMoment* moment_;
+    std::span<const std::int32_t> gate_of_cell_;
+    unsigned lowest_;
+    std::size_t gates_ = 0;  // gates this radial can fill: the sweep's count for the kind, or fewer
+    std::array<float, 256> table_{};
+};
+
+MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> order, const PresentMoment& present,
+                        std::span<const std::int32_t> gate_of_cell) {
+    const std::string_view name = odim_name(present.kind);
+    const auto* row = common::metadata::lookup_moment_metadata(name);
+    if (row == nullptr)
+        throw InternalFault("BUG: ODIM moment " + std::string(name) + " for NEXRAD product " +
+                            std::string(variant_name(present.kind)) +
+                            " has no entry in backends::common::metadata::TABLE");
+    MomentData moment;
+    moment.name = std::string(name);
+    moment.units = std::string(row->units);
+    moment.standard_name = std::string(row->standard_name);
+    moment.long_name = std::string(row->long_name);
+    moment.fill_value = MISSING;
+    moment.scale_factor = 1.0f;
+    moment.add_offset = 0.0f;
+    moment.data = common::fill_moment_grid(order, gate_of_cell.size(), [&](std::size_t ray) -> std::optional<PlacedValues> {
+        const auto& carried = sweep.radials[ray].moments[index_of(present.kind)];
+        if (!carried) return std::nullopt;
+        return PlacedValues(*carried, present.kind, present.gate_count, gate_of_cell);
+    });
+    return moment;
+}
+
+}  // namespace
+
+Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut) {
+    const std::vector<Radial>& radials = sweep.radials;
+    if (radials.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no radials");
+    const std::vector<PresentMoment> present = present_moments(radials);
+    if (present.empty())
+        return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no supported moments");
+
+    RangeAxis axis = build_range_axis(present);
+    const std::vector<std::size_t> order =
+        common::sort_ray_indices(radials, [](const Radial& radial) { return radial.azimuth; });
+
+    SweepData built;
+    built.coordinates = common::gather_ray_coordinates(
+        order, radials, [](const Radial& radial) { return radial.azimuth; },
+        [](const Radial& radial) { return radial.elevation; }, radial_time_seconds);
+    for (std::size_t m = 0; m < present.size(); ++m)
+        built.insert_moment(build_moment(sweep, order, present[m], axis.gate_of_cell[m]));
+    built.coordinates.range = std::move(axis.range_m);
+
+    SweepMetadata& metadata = built.metadata;
+    metadata.sweep_number = sweep.elevation_number;
+    metadata.fixed_angle = cut ? cut_elevation_deg(cut->elevation_angle) : median_elevation(radials).value_or(NAN);
+    metadata.sweep_mode = SweepMode::AzimuthSurveillance;
+    metadata.is_complete = sweep.is_complete;
+    if (cut) metadata.nexrad_attrs = sweep_attrs_from_cut(*cut);
+    return built;
+}
+
+}  // namespace vorlan::nexrad

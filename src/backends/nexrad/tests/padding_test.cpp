@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "backends/nexrad/padding.hpp"
+
+namespace vorlan::nexrad {
+namespace {
+
+// A built sweep with one two-gate moment whose row r holds r and r + 0.5.
+SweepData built_sweep(std::vector<float> azimuths, std::vector<double> times = {}) {
+    SweepData sweep;
+    const std::size_t rays = azimuths.size();
+    if (times.empty())
+        for (std::size_t r = 0; r < rays; ++r) times.push_back(100.0 + static_cast<double>(r));
+    sweep.coordinates.azimuth = std::move(azimuths);
+    sweep.coordinates.time = std::move(times);
+    sweep.coordinates.elevation.assign(rays, 0.5f);
+    sweep.coordinates.range = {2125.0f, 2375.0f};
+    MomentData moment;
+    moment.name = "DBZH";
+    moment.units = "dBZ";
+    moment.data = Grid<float>(rays, 2);
+    for (std::size_t r = 0; r < rays; ++r) {
+        moment.data.at_unchecked(r, 0) = static_cast<float>(r);
+        moment.data.at_unchecked(r, 1) = static_cast<float>(r) + 0.5f;
+    }
+    sweep.insert_moment(std::move(moment));
+    sweep.metadata.is_complete = false;
+    return sweep;
+}
+
+std::vector<float> steps_of(std::size_t count, float start, float step) {
+    std::vector<float> azimuths;
+    for (std::size_t i = 0; i < count; ++i) azimuths.push_back(start + static_cast<float>(i) * step);
+    return azimuths;
+}
+
+TEST(PaddingBinCount, FromSpacingCodeOrEstimatedSteps) {
+    EXPECT_EQ(padding_bin_count(1, {}), 720u);
+    EXPECT_EQ(padding_bin_count(2, {}), 360u);
+    EXPECT_EQ(padding_bin_count(0, steps_of(100, 0.0f, 1.0f)), 360u);
+    EXPECT_EQ(padding_bin_count(0, steps_of(100, 0.0f, 0.5f)), 720u);
+    EXPECT_EQ(padding_bin_count(0, steps_of(30, 0.0f, 5.0f)), std::nullopt);  // 72 bins: too coarse
+    EXPECT_EQ(padding_bin_count(0, std::vector<float>{10.0f}), std::nullopt);
+    EXPECT_EQ(padding_bin_count(0, std::vector<float>{10.0f, 10.0f, 10.0f}), std::nullopt);
+    EXPECT_EQ(padding_bin_count(0, std::vector<float>{1.0f, NAN, NAN}), std::nullopt);
+}
+
+TEST(PadIncompleteSweep, FillsAFullCircleOfHalfDegreeBins) {
+    SweepData sweep = built_sweep(steps_of(300, 0.0f, 0.5f));
+    pad_incomplete_sweep(sweep, 1);
+    const Coordinates& c = sweep.coordinates;
+    ASSERT_EQ(c.azimuth.size(), 720u);
+    EXPECT_EQ(c.azimuth[0], 0.25f);
+    EXPECT_EQ(c.azimuth[1], 0.75f);
+    EXPECT_EQ(c.azimuth[719], 359.75f);
+    EXPECT_EQ(c.time.size(), 720u);
+    EXPECT_EQ(c.elevation.size(), 720u);
+    EXPECT_EQ(c.range.size(), 2u);
+    const Grid<float>& grid = sweep.moments.at("DBZH").data;
+    ASSERT_EQ(grid.rows(), 720u);
+    EXPECT_EQ(grid.at_unchecked(299, 1), 299.5f);
+    EXPECT_TRUE(std::isnan(grid.at_unchecked(300, 0)));
+    EXPECT_TRUE(std::isnan(grid.at_unchecked(719, 1)));
+    EXPECT_FALSE(sweep.metadata.is_complete);
+}
+
+TEST(PadIncompleteSweep, SweepsWithEnoughRaysOrNoBinCountStayAsBuilt) {
+    struct Case {
+        const char* what;
+        std::vector<float> azimuths;
+        std::uint8_t spacing;
+    };
+    const Case cases[] = {
+        {"700 rays at 1-degree spacing", steps_of(700, 0.0f, 0.5f), 2},
+        {"5-degree steps", steps_of(30, 0.0f, 5.0f), 0},
+        {"one ray", {42.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        SweepData sweep = built_sweep(c.azimuths);
+        pad_incomplete_sweep(sweep, c.spacing);
+        EXPECT_EQ(sweep.coordinates.azimuth, c.azimuths) << c.what;
+        EXPECT_EQ(sweep.moments.at("DBZH").data.rows(), c.azimuths.size()) << c.what;
+    }
+}
+
+TEST(PadIncompleteSweep, TheFirstRayOfABinOwnsIt) {
+    SweepData sweep = built_sweep({10.1f, 10.3f, 20.0f});
+    pad_incomplete_sweep(sweep, 1);
+    const Grid<float>& grid = sweep.moments.at("DBZH").data;
+    EXPECT_EQ(grid.at_unchecked(20, 0), 0.0f);  // 10.1 and 10.3 both in bin 20
+    EXPECT_EQ(grid.at_unchecked(40, 0), 2.0f);
+    EXPECT_EQ(sweep.coordinates.time[20], 100.0);
+}
+
+TEST(PadIncompleteSweep, AzimuthsReduceModulo360) {
+    SweepData sweep = built_sweep({-0.3f, 359.9f, 360.2f, NAN});
+    pad_incomplete_sweep(sweep, 1);
+    const Grid<float>& grid = sweep.moments.at("DBZH").data;
+    EXPECT_EQ(grid.at_unchecked(719, 0), 0.0f);  // -0.3 -> 359.7, first in bin 719
+    EXPECT_EQ(grid.at_unchecked(0, 0), 2.0f);    // 360.2 -> 0.2
+    EXPECT_TRUE(std::isnan(grid.at_unchecked(1, 0)));
+}
+
+TEST(PadIncompleteSweep, EmptyBinTimesFollowTheLineFromTheEarliestRay) {
+    SweepData sweep = built_sweep({0.1f, 5.1f}, {100.0, 110.0});  // bins 0 and 10
+    pad_incomplete_sweep(sweep, 1);
+    const std::vector<double>& time = sweep.coordinates.time;
+    EXPECT_EQ(time[0], 100.0);
+    EXPECT_EQ(time[5], 105.0);
+    EXPECT_EQ(time[10], 110.0);
+    EXPECT_EQ(time[11], 111.0);
+    EXPECT_EQ(time[719], 819.0);
+}
+
+TEST(PadIncompleteSweep, TimesWrapAroundTheCircleFromTheEarliestRay) {
+    // Earliest at bin 700, latest at bin 10: 30 bins forward through north.
+    SweepData sweep = built_sweep({5.1f, 350.1f}, {130.0, 100.0});
+    pad_incomplete_sweep(sweep, 1);
+    const std::vector<double>& time = sweep.coordinates.time;
+    EXPECT_EQ(time[700], 100.0);
+    EXPECT_EQ(time[719], 119.0);
+    EXPECT_EQ(time[0], 120.0);
+    EXPECT_EQ(time[10], 130.0);
+    EXPECT_EQ(time[699], 819.0);
+}
+
+TEST(PadIncompleteSweep, WithoutAnyRayTimeEmptyBinsGetNaN) {
+    SweepData sweep = built_sweep({0.1f, 5.1f}, {NAN, NAN});
+    pad_incomplete_sweep(sweep, 1);
+    EXPECT_TRUE(std::isnan(sweep.coordinates.time[0]));
+    EXPECT_TRUE(std::isnan(sweep.coordinates.time[3]));
+}
+
+TEST(PadIncompleteSweep, OneTimedRayGivesEveryOtherBinItsTime) {
+    SweepData sweep = built_sweep({0.1f, 5.1f}, {NAN, 50.0});
+    pad_incomplete_sweep(sweep, 1);
+    EXPECT_EQ(sweep.coordinates.time[0], 50.0);
+    EXPECT_EQ(sweep.coordinates.time[10], 50.0);
+    EXPECT_EQ(sweep.coordinates.time[500], 50.0);
+}
+
+TEST(PadIncompleteSweep, EmptyBinsTakeTheUpperMedianElevation) {
+    SweepData sweep = built_sweep({0.1f, 5.1f, 9.1f, 20.1f});
+    sweep.coordinates.elevation = {0.4f, 0.5f, 0.6f, 0.7f};
+    pad_incomplete_sweep(sweep, 1);
+    EXPECT_EQ(sweep.coordinates.elevation[0], 0.4f);
+    EXPECT_EQ(sweep.coordinates.elevation[10], 0.5f);
+    EXPECT_EQ(sweep.coordinates.elevation[1], 0.6f);
+}
+
+}  // namespace
+}  // namespace vorlan::nexrad

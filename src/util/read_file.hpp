@@ -1,0 +1,18 @@
+// Whole-file read into memory, the way every backend takes its input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "../errors.hpp"
+
+namespace vorlan {
+
+// The whole file at `path`. A path holding a NUL byte fails with Io "file name
+// contained an unexpected NUL byte" (never truncated at the NUL); open, read
+// and allocation failures fail with Io "<system message> (os error N)".
+// Allocates the file's size once (grows only for files that report no size).
+Result<std::vector<std::byte>> read_whole_file(const std::string& path);
+
+}  // namespace vorlan

@@ -1,0 +1,182 @@
+#include "util/pool.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace vorlan::pool {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// True when two items of one parallel step ran at the same time on different
+// threads, waiting at most `patience` for a second thread to show up.
+bool runs_in_parallel(std::chrono::seconds patience = std::chrono::seconds(20)) {
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    const auto deadline = Clock::now() + patience;
+    auto status = for_each_index<RadarError>(64, [&](std::size_t) -> Result<void> {
+        ++inside;
+        while (!overlapped && Clock::now() < deadline) {
+            if (inside.load() > 1) overlapped = true;
+            std::this_thread::yield();
+        }
+        --inside;
+        return Ok{};
+    });
+    return status.ok() && overlapped;
+}
+
+TEST(Pool, MapKeepsIndexOrder) {
+    auto squares = map_index<std::uint64_t, RadarError>(10'000, [](std::size_t i) -> Result<std::uint64_t> {
+        return std::uint64_t{i} * i;
+    });
+    ASSERT_TRUE(squares.ok());
+    ASSERT_EQ(squares->size(), 10'000u);
+    for (std::size_t i = 0; i < squares->size(); ++i) ASSERT_EQ((*squares)[i], std::uint64_t{i} * i);
+
+    auto none = map_index<int, RadarError>(0, [](std::size_t) -> Result<int> { return 1; });
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none->empty());
+}
+
+TEST(Pool, ReturnsAStoredErrorOfAFailingItem) {
+    auto one = map_index<int, RadarError>(1000, [](std::size_t i) -> Result<int> {
+        if (i == 637) return RadarError::decode("item 637");
+        return static_cast<int>(i);
+    });
+    ASSERT_FALSE(one.ok());
+    EXPECT_EQ(one.error().display(), "Decode error: item 637");
+
+    auto several = for_each_index<RadarError>(1000, [](std::size_t i) -> Result<void> {
+        if (i % 100 == 5) return RadarError::invalid_sweep_index(i);
+        return Ok{};
+    });
+    ASSERT_FALSE(several.ok());
+    EXPECT_EQ(several.error().kind, ErrorKind::InvalidSweepIndex);
+    EXPECT_EQ(several.error().number % 100, 5u);
+}
+
+TEST(Pool, TakesNoNewItemsAfterAFailure) {
+    constexpr std::size_t n = 2000;
+    std::atomic<std::size_t> started{0};
+    auto status = for_each_index<RadarError>(n, [&](std::size_t) -> Result<void> {
+        if (started++ == 0) return RadarError::decode("first");
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return Ok{};
+    });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().text, "first");
+    // Each worker finishes at most the item it is on; nowhere near all of them.
+    EXPECT_LT(started.load(), n / 4);
+}
+
+TEST(Pool, ExceptionReachesTheCallerAfterWorkersStop) {
+    std::atomic<int> running{0};
+    auto throwing = [&](std::size_t i) -> Result<void> {
+        ++running;
+        if (i == 300) {
+            --running;
+            throw std::runtime_error("broken invariant");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        --running;
+        return Ok{};
+    };
+    EXPECT_THROW((void)for_each_index<RadarError>(1000, throwing), std::runtime_error);
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_THROW((void)(map_index<int, RadarError>(10, [](std::size_t) -> Result<int> { throw std::bad_alloc(); })),
+                 std::bad_alloc);
+    // The pool stays usable afterwards.
+    EXPECT_TRUE(for_each_index<RadarError>(100, [](std::size_t) -> Result<void> { return Ok{}; }).ok());
+}
+
+TEST(Pool, NestedAndConcurrentRunsComplete) {
+    auto outer = map_index<std::size_t, RadarError>(16, [](std::size_t i) -> Result<std::size_t> {
+        auto inner = map_index<std::size_t, RadarError>(100, [&](std::size_t j) -> Result<std::size_t> { return i + j; });
+        if (!inner) return std::move(inner).error();
+        std::size_t sum = 0;
+        for (auto v : *inner) sum += v;
+        return sum;
+    });
+    ASSERT_TRUE(outer.ok());
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ((*outer)[i], 100 * i + 4950);
+
+    std::atomic<int> failures{0};
+    std::thread callers[4];
+    for (auto& caller : callers)
+        caller = std::thread([&] {
+            for (int round = 0; round < 20; ++round) {
+                auto r = map_index<int, RadarError>(500, [](std::size_t i) -> Result<int> { return int(i); });
+                if (!r || (*r)[499] != 499) ++failures;
+            }
+        });
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// A thread that ran parallel work and stays alive until destroyed.
+class LingeringCaller {
+public:
+    LingeringCaller()
+        : thread_([this] {
+              const bool parallel = runs_in_parallel();
+              std::unique_lock lock(mutex_);
+              parallel_ = parallel;
+              done_ = true;
+              changed_.notify_all();
+              changed_.wait(lock, [&] { return release_; });
+          }) {}
+    ~LingeringCaller() {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+    bool ran_in_parallel() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_; });
+        return parallel_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false, parallel_ = false, release_ = false;
+    std::thread thread_;
+};
+
+TEST(Pool, ChildForkedAfterParallelWorkRunsInParallel) {
+    if (thread_count() < 2) GTEST_SKIP() << "the pool has a single thread here";
+    // A second caller still alive at the fork must not keep the child serial.
+    LingeringCaller other;
+    ASSERT_TRUE(other.ran_in_parallel());
+    ASSERT_TRUE(runs_in_parallel()) << "the parent itself does not run in parallel";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);  // a hang in the child ends it by SIGALRM
+        const bool parallel = runs_in_parallel();
+        auto sums = map_index<int, RadarError>(1000, [](std::size_t i) -> Result<int> { return int(i) * 2; });
+        _exit(parallel && sums.ok() && (*sums)[999] == 1998 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not run its work in parallel";
+    EXPECT_TRUE(runs_in_parallel()) << "the parent lost its pool";
+}
+
+}  // namespace
+}  // namespace vorlan::pool
