@@ -1,0 +1,178 @@
+"""Dumps what the peer readers Py-ART and MetPy return for every case (peer environment).
+
+Usage: python dump_peers.py OUT_DIR. The peers are oracles only: this reads their public
+results (Py-ART's Radar and NEXRADLevel2File, MetPy's Level2File) and writes them in the
+neutral form of sweepdump, with no value changed beyond masked -> NaN and float32.
+"""
+
+import datetime
+import io
+import logging
+import os
+import pathlib
+import re
+import sys
+import warnings
+
+os.environ.setdefault("PYART_QUIET", "1")
+
+import metpy.io  # noqa: E402
+import numpy as np  # noqa: E402
+import pyart  # noqa: E402
+from pyart.io.nexrad_level2 import NEXRADLevel2File  # noqa: E402
+
+import cases  # noqa: E402
+import sweepdump  # noqa: E402
+
+_INTERPOLATED = re.compile(r"interpolating data in scans \[([\d, ]*)\] for moment (\w+)")
+_PYART_FIELDS = {"reflectivity": "REF", "velocity": "VEL", "spectrum_width": "SW",
+                 "differential_reflectivity": "ZDR", "differential_phase": "PHI",
+                 "cross_correlation_ratio": "RHO", "clutter_filter_power_removed": "CFP"}
+
+
+def _as_nan_f32(masked):
+    return np.ma.filled(np.ma.asarray(masked).astype(np.float32), np.nan)
+
+
+def pyart_view(data):
+    """Py-ART's read_nexrad_archive, sweep by sweep, with the interpolations it reports."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        radar = pyart.io.read_nexrad_archive(io.BytesIO(data))
+    messages = sorted({str(w.message) for w in caught})
+    interpolated = {}
+    for text in messages:
+        match = _INTERPOLATED.search(text)
+        if match:
+            scans = [int(s) for s in match.group(1).split(",") if s.strip()]
+            interpolated[sweepdump.ODIM_NAMES[match.group(2)]] = scans
+    # Each moment's own gate geometry, and the un-interpolated gates of the scans
+    # Py-ART regridded, for a like-for-like check.
+    level2 = NEXRADLevel2File(io.BytesIO(data))
+    scan_info = level2.scan_info()
+    base = datetime.datetime.strptime(radar.time["units"], "seconds since %Y-%m-%dT%H:%M:%SZ")
+    base = base.replace(tzinfo=datetime.timezone.utc).timestamp()
+    vcp_angles = np.asarray(radar.fixed_angle["data"], dtype=np.float64)
+    sweeps = []
+    for i in range(radar.nsweeps):
+        rays = slice(int(radar.sweep_start_ray_index["data"][i]),
+                     int(radar.sweep_end_ray_index["data"][i]) + 1)
+        moments = {}
+        for field, nexrad_name in _PYART_FIELDS.items():
+            if field in radar.fields:
+                moments[sweepdump.ODIM_NAMES[nexrad_name]] = _as_nan_f32(
+                    radar.fields[field]["data"][rays])
+        notes = {"fixed_angle": float(vcp_angles[i]), "axes": {
+            sweepdump.ODIM_NAMES[m]: [float(first), float(step), int(count)]
+            for m, first, step, count in zip(scan_info[i]["moments"], scan_info[i]["first_gate"],
+                                             scan_info[i]["gate_spacing"], scan_info[i]["ngates"])}}
+        for name, scans in interpolated.items():
+            if i in scans:
+                nexrad_name = next(k for k, v in sweepdump.ODIM_NAMES.items() if v == name)
+                moments[name + "~raw"] = _as_nan_f32(
+                    level2.get_data(nexrad_name, radar.ngates, scans=[i]))
+                notes.setdefault("interpolated", []).append(name)
+        sweeps.append({
+            "number": i + 1,  # Py-ART gathers scan i from the radials of elevation number i+1
+            "azimuth": np.asarray(radar.azimuth["data"][rays], dtype=np.float32),
+            "elevation": np.asarray(radar.elevation["data"][rays], dtype=np.float32),
+            "time": base + np.asarray(radar.time["data"][rays], dtype=np.float64),
+            "range": np.asarray(radar.range["data"], dtype=np.float32),
+            "moments": moments,
+            "notes": notes,
+        })
+    site = [float(radar.latitude["data"][0]), float(radar.longitude["data"][0]),
+            float(radar.altitude["data"][0])]
+    return sweeps, {"warnings": messages, "site": site}
+
+
+def _metpy_radial_parts(radial):
+    """(header, {name: (block header, values)}) of a MetPy MSG_31 or MSG_1 radial."""
+    if hasattr(radial, "moments"):
+        return radial.header, radial.moments
+    header, moments = radial
+    return header, moments
+
+
+class _LogRecords(logging.Handler):
+    def __init__(self):
+        super().__init__(logging.WARNING)
+        self.texts = set()
+
+    def emit(self, record):
+        self.texts.add(record.getMessage())
+
+
+def metpy_view(data):
+    """MetPy's Level2File, sweep by sweep; empty placeholder sweeps are skipped."""
+    handler = _LogRecords()
+    logger = logging.getLogger("metpy.io.nexrad")
+    logger.addHandler(handler)
+    try:
+        level2 = metpy.io.Level2File(io.BytesIO(data))
+    finally:
+        logger.removeHandler(handler)
+    sweeps = []
+    for index, radials in enumerate(level2.sweeps):
+        if not radials:
+            continue
+        headers = [_metpy_radial_parts(r)[0] for r in radials]
+        blocks = [_metpy_radial_parts(r)[1] for r in radials]
+        names = []
+        for moment_blocks in blocks:
+            for key in moment_blocks:
+                name = key.decode() if isinstance(key, bytes) else key
+                if name not in names:
+                    names.append(name)
+        moments, axes = {}, {}
+        for name in names:
+            per_ray = [b.get(name.encode()) or b.get(name) for b in blocks]
+            width = max(len(v[1]) for v in per_ray if v is not None)
+            grid = np.full((len(radials), width), np.nan, dtype=np.float32)
+            for r, entry in enumerate(per_ray):
+                if entry is not None:
+                    grid[r, :len(entry[1])] = entry[1]
+            first = next(v[0] for v in per_ray if v is not None)
+            odim = sweepdump.ODIM_NAMES[name]
+            moments[odim] = grid
+            axes[odim] = [first.first_gate * 1000.0, first.gate_width * 1000.0,
+                          int(first.num_gates)]
+        longest = max(axes, key=lambda n: axes[n][2])
+        first_m, step_m, count = axes[longest]
+        sweeps.append({
+            "number": index + 1,  # MetPy files radials under their elevation number
+            "azimuth": np.array([h.az_angle for h in headers], dtype=np.float32),
+            "elevation": np.array([h.el_angle for h in headers], dtype=np.float32),
+            "time": np.array([(h.date - 1) * 86400.0 + h.time_ms / 1000.0 for h in headers]),
+            "range": (first_m + np.arange(count) * step_m).astype(np.float32),
+            "moments": moments,
+            "notes": {"axes": axes, "first_el_num": int(headers[0].el_num)},
+        })
+    return sweeps, {"warnings": sorted(handler.texts)}
+
+
+READERS = {"pyart": pyart_view, "metpy": metpy_view}
+
+
+def dump_case(case, out_dir):
+    data = case.data()
+    for reader, view in READERS.items():
+        target = sweepdump.case_file(out_dir, reader, case.name)
+        try:
+            sweeps, info = view(data)
+            info["error"] = None
+        except Exception as error:  # a peer refusing a file is a result, not a crash
+            sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
+        sweepdump.save(target, sweeps, {**info, "reader": reader, "case": case.name})
+
+
+def main():
+    out_dir = pathlib.Path(sys.argv[1])
+    out_dir.mkdir(parents=True, exist_ok=True)
+    for case in cases.all_cases():
+        dump_case(case, out_dir)
+        print(f"peers: {case.name}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-checks _vorlan's NEXRAD Level II reads against the peer readers Py-ART and
+# MetPy, sweep by sweep, then times whole reads of all three side by side.
+# Peers live in their own environment (bench/.venv-peers); results go to bench/.out/crosscheck.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+out="$root/bench/.out/crosscheck"
+repeats="${CROSSCHECK_REPEATS:-5}"
+
+# The project environment, with the module built into it when it is not there yet.
+bash "$root/scripts/setup.sh"
+project="$root/.venv/bin/python"
+"$project" -c 'import _vorlan' 2>/dev/null || bash "$root/scripts/build.sh"
+
+# The peers' environment, made from the interpreter the project's environment uses.
+peers="$root/bench/.venv-peers/bin/python"
+if [ ! -x "$peers" ]; then
+  "$("$project" -c 'import sys; print(sys._base_executable)')" -m venv "$root/bench/.venv-peers"
+fi
+"$peers" -m pip install -q -r "$here/requirements-peers.txt"
+
+rm -rf "$out" && mkdir -p "$out"
+echo "== dumping what each reader returns"
+"$project" "$here/dump_vorlan.py" "$out"
+"$peers" "$here/dump_peers.py" "$out"
+echo "== comparing"
+"$peers" "$here/compare.py" "$out" "$out/report.md"
+
+echo "== timing whole reads ($repeats runs each, medians)"
+"$project" "$here/timing.py" vorlan "$out/time-vorlan.json" "$repeats"
+VORLAN_NUM_THREADS=1 "$project" "$here/timing.py" vorlan "$out/time-vorlan-1.json" "$repeats"
+"$peers" "$here/timing.py" pyart "$out/time-pyart.json" "$repeats"
+"$peers" "$here/timing.py" metpy "$out/time-metpy.json" "$repeats"
+"$peers" "$here/table.py" "$out/time-vorlan.json" "$out/time-vorlan-1.json" \
+  "$out/time-pyart.json" "$out/time-metpy.json" | tee "$out/timing.md"
+echo "== report: $out/report.md, table: $out/timing.md"

@@ -1,0 +1,48 @@
+"""Prints the timing table (Markdown) from the JSON files that timing.py wrote.
+
+Usage: python table.py VORLAN.json VORLAN_1THREAD.json PYART.json METPY.json.
+Ratios are peer median / _vorlan median (all worker threads): above 1 means _vorlan
+is faster. The total row sums the cases every reader could read.
+"""
+
+import json
+import sys
+
+import cases
+
+COLUMNS = ("_vorlan", "_vorlan, 1 thread", "Py-ART", "MetPy")
+
+
+def _load(path):
+    with open(path) as stream:
+        return json.load(stream)["results"]
+
+
+def _ms(entry):
+    return f"{entry['median_s'] * 1000:.1f}" if "median_s" in entry else "refused"
+
+
+def main():
+    runs = [_load(path) for path in sys.argv[1:5]]
+    print("| input | MiB | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
+          + " | Py-ART / _vorlan | MetPy / _vorlan |")
+    print("|---|---:|" + "---:|" * (len(COLUMNS) + 2))
+    totals = [0.0] * len(COLUMNS)
+    for case in cases.all_cases():
+        entries = [run.get(case.name, {"error": "not run"}) for run in runs]
+        size = sum(len(c) for c in case.chunks()) / 2**20
+        ours = entries[0].get("median_s")
+        ratios = [f"{e['median_s'] / ours:.1f}x" if ours and "median_s" in e else "-"
+                  for e in entries[2:]]
+        print(f"| {case.name} | {size:.1f} | " + " | ".join(_ms(e) for e in entries)
+              + " | " + " | ".join(ratios) + " |")
+        if all("median_s" in e for e in entries):
+            totals = [t + e["median_s"] for t, e in zip(totals, entries)]
+    print("| **total (inputs all four read)** | | "
+          + " | ".join(f"**{t * 1000:.0f}**" for t in totals)
+          + f" | **{totals[2] / totals[0]:.1f}x** | **{totals[3] / totals[0]:.1f}x** |"
+          if totals[0] else "| total | | - | - | - | - | - | - |")
+
+
+if __name__ == "__main__":
+    main()
