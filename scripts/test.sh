@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the C++ tests, the same
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# Python tests against the installed module.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a check
+# that the module exports nothing but its init function, and the Python tests
+# against the installed module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
@@ -23,6 +24,20 @@ cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV
 cmake --build "$root/build/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+
+echo "== Module exports"
+module="$("$root/.venv/bin/python" -c 'import importlib.util as u; s = u.find_spec("_vorlan"); print(s.origin if s else "")')"
+if [ -z "$module" ]; then
+  echo "no _vorlan module is installed yet"
+else
+  exported="$(nm -D --defined-only "$module" | awk '{print $3}' | sort -u)"
+  if [ "$exported" != "PyInit__vorlan" ]; then
+    echo "test: $module must export only PyInit__vorlan, it exports:" >&2
+    echo "$exported" >&2
+    exit 1
+  fi
+  echo "only PyInit__vorlan"
+fi
 
 echo "== Python tests"
 cd "$root"

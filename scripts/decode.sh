@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the module and prints a summary of one real
+# NEXRAD Level II volume (default: a recorded KLBB volume from the test data).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+testdata="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+path="${1:-$testdata/nexrad-level2/KLBB20160601_150025_V06}"
+if [ ! -f "$path" ]; then
+  echo "decode: no such file: $path (give a path, or set VORLAN_TESTDATA)" >&2
+  exit 1
+fi
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+cd "$root"
+exec "$root/.venv/bin/python" "$root/python/examples/summary.py" "$path"
