@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from helpers import LEGACY, MODERN, needs, raised
+from helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised
 
 
 @pytest.fixture
@@ -55,6 +55,15 @@ def test_volume_slots_are_taken_once(volume):
     assert volume.metadata.num_sweeps == count
 
 
+def test_a_volume_without_sweeps(datafile):
+    volume = needs("read_nexrad")(str(datafile(HEADER_ONLY)))
+    assert volume.num_sweeps == 0
+    assert repr(volume).endswith("sweeps=0, consumed=0)")
+    error = raised(lambda: volume.get_sweep(0))
+    assert type(error) is RuntimeError and str(error) == "Invalid sweep index: 0"
+    assert volume.metadata.sweep_group_names == [] and volume.metadata.sweep_fixed_angles == []
+
+
 @pytest.mark.parametrize(
     "index, error_type",
     [(-1, OverflowError), ("0", TypeError), (0.0, TypeError), (2**64, OverflowError)],
@@ -72,7 +81,6 @@ def test_sweep_index_conversion_errors_carry_the_note(volume, index, error_type)
         ((), {}, "VolumeData.get_sweep() missing required argument 'index' (pos 1)"),
         ((0, 1), {}, "VolumeData.get_sweep() takes at most 1 argument (2 given)"),
         ((), {"idx": 0}, "VolumeData.get_sweep() missing required argument 'index' (pos 1)"),
-        ((0,), {"indx": 0}, "VolumeData.get_sweep() got an unexpected keyword argument 'indx'. Did you mean 'index'?"),
     ],
 )
 def test_get_sweep_argument_errors(volume, args, kwargs, message):

@@ -1,0 +1,19 @@
+// Wrapping of whole-volume results.
+#include "volume_results.hpp"
+
+#include "volume_data.hpp"
+#include "volume_metadata.hpp"
+
+namespace vorlan::py {
+
+PyObject* volume_result(ErrorMapping mapping, Result<VolumeData> volume) {
+    if (!volume) return raise_radar_error(mapping, volume.error());
+    return PyVolumeData::create(PyVolumeData::from_record(std::move(volume).value()));
+}
+
+PyObject* metadata_result(ErrorMapping mapping, Result<VolumeMetadata> metadata) {
+    if (!metadata) return raise_radar_error(mapping, metadata.error());
+    return PyVolumeMetadata::create(std::move(metadata).value());
+}
+
+}  // namespace vorlan::py
