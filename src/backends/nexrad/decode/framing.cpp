@@ -7,14 +7,19 @@
 namespace vorlan::nexrad {
 namespace {
 
-bool starts_with_ar2v(std::span<const std::byte> buffer) noexcept {
-    return buffer.size() >= 4 && std::memcmp(buffer.data(), "AR2V", 4) == 0;
+// "AR2V" heads every modern archive; legacy archives from before 2002 begin
+// with "ARCHIVE2" and carry the same 24-byte volume header.
+bool has_volume_header(std::span<const std::byte> buffer) noexcept {
+    const auto starts_with = [&](const char* magic, std::size_t n) {
+        return buffer.size() >= n && std::memcmp(buffer.data(), magic, n) == 0;
+    };
+    return starts_with("AR2V", 4) || starts_with("ARCHIVE2", 8);
 }
 
 }  // namespace
 
 bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept {
-    if (buffer.size() < VOLUME_HEADER_BYTES + 4 || !starts_with_ar2v(buffer)) return false;
+    if (buffer.size() < VOLUME_HEADER_BYTES + 4 || !has_volume_header(buffer)) return false;
     for (std::size_t i = VOLUME_HEADER_BYTES; i < VOLUME_HEADER_BYTES + 4; ++i) {
         if (buffer[i] != std::byte{0}) return false;
     }
@@ -22,7 +27,7 @@ bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept {
 }
 
 Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer) {
-    const std::uint64_t start = starts_with_ar2v(buffer) ? VOLUME_HEADER_BYTES : 0;
+    const std::uint64_t start = has_volume_header(buffer) ? VOLUME_HEADER_BYTES : 0;
     if (buffer.size() < start + 4) return Level2Error::unsupported_record_format();
 
     ByteCursor cursor(buffer);

@@ -10,7 +10,7 @@
 
 namespace vorlan::nexrad {
 
-// Bytes of the optional "AR2V" volume header.
+// Bytes of the optional "AR2V" (or legacy "ARCHIVE2") volume header.
 inline constexpr std::size_t VOLUME_HEADER_BYTES = 24;
 
 // One LDM record: its payload, borrowed from the caller's buffer, and the
@@ -20,12 +20,12 @@ struct RecordSpan {
     std::size_t offset;
 };
 
-// True when the buffer holds at least 28 bytes, starts "AR2V" and has a zero
+// True when the buffer holds at least 28 bytes, starts "AR2V" or "ARCHIVE2" and has a zero
 // 32-bit word at byte 24: everything after the first 24 bytes is then one
 // uncompressed message stream.
 bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept;
 
-// The records of the buffer in buffer order (after the "AR2V" header when
+// The records of the buffer in buffer order (after the volume header when
 // present). Fails with UnsupportedRecordFormat when no control word fits and
 // with UnexpectedEof when a payload runs past the end; no partial list.
 Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer);

@@ -29,7 +29,7 @@ TEST(UncompressedStreamTest, NeedsAr2vAndAZeroWordAtTwentyFour) {
 
     Bytes archive2;
     archive2.text("ARCHIVE2.001").zeros(16);
-    EXPECT_FALSE(is_uncompressed_stream(archive2));
+    EXPECT_TRUE(is_uncompressed_stream(archive2));
 }
 
 TEST(SplitLdmRecords, TooShortForAControlWord) {

@@ -243,25 +243,23 @@ TEST(RealVolumes, LegacyKltxQuirks) {
     ASSERT_TRUE(v->rda_status);
 }
 
-TEST(RealVolumes, Archive2HeaderIsNotAnAr2vHeader) {
+TEST(RealVolumes, Archive2HeaderedLegacyVolumesDecode) {
     struct Case {
         const char* path;
         std::size_t radials;
-    } cases[] = {{"nexrad-level2/unwrapped/KLOT19950413_132143", 3995},
-                 {"nexrad-level2/unwrapped/example_nexrad_archive_msg1", 2567}};
+        std::size_t sweeps;
+    } cases[] = {{"nexrad-level2/unwrapped/KLOT19950413_132143", 3995, 11},
+                 {"nexrad-level2/unwrapped/example_nexrad_archive_msg1", 2567, 7}};
     for (const Case& c : cases) {
         VORLAN_TESTDATA_FILE(path, c.path);
         const auto bytes = read_bytes(path);
         ASSERT_EQ(std::memcmp(bytes.data(), "ARCHIVE2", 8), 0);
         auto v = decode_archive(bytes);
-        ASSERT_FALSE(v);
-        EXPECT_EQ(v.error().display(), "Decode error: unexpected EOF at offset 0: needed 1095910220 bytes, " +
-                                           std::to_string(bytes.size()) + " available");
-        // The message stream after the 24-byte header is an ordinary MSG_1 stream.
-        auto record = decode_record(std::span(bytes).subspan(VOLUME_HEADER_BYTES));
-        ASSERT_TRUE(record) << record.error().display();
-        EXPECT_EQ(record->radials.size(), c.radials) << c.path;
-        EXPECT_FALSE(record->vcp);
+        ASSERT_TRUE(v) << v.error().display();
+        const auto counts = radial_counts(*v);
+        EXPECT_EQ(counts.size(), c.sweeps) << c.path;
+        EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::size_t{0}), c.radials) << c.path;
+        expect_numbered_in_order(*v);
     }
 }
 
