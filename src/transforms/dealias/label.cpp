@@ -115,29 +115,33 @@ Result<std::vector<double>> interval_limits(float nyquist_mps, std::uint64_t int
     return limits;
 }
 
-Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const std::vector<double>& limits) {
+Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits) {
     const std::size_t rays = velocity.rows();
     const std::size_t gates = velocity.columns();
     const auto intervals = static_cast<std::int32_t>(limits.size() - 1);
-    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}};
+    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}, {}};
+    GateList& labelled = labels.labelled;
+    labelled.ray_start.reserve(rays + 1);
 
-    // Pass 1: provisional labels (kept in the label grid) and each one's interval.
+    // Pass 1: provisional labels (kept in the label grid), each one's
+    // interval and gate count. A neighbour joins only within its interval.
     Parents parents;
     std::vector<std::int32_t> interval_of{-1};
     std::vector<std::int64_t> gates_of{0};
-    std::vector<std::int32_t> previous_row(gates, -1);
-    std::vector<std::int32_t> current_row(gates, -1);
     for (std::size_t r = 0; r < rays; ++r) {
         const float* v = velocity.row(r);
-        const bool* ok = valid.row(r);
         std::int32_t* provisional = labels.grid.row(r);
         const std::int32_t* provisional_up = r > 0 ? labels.grid.row(r - 1) : nullptr;
-        for (std::size_t g = 0; g < gates; ++g) {
-            const std::int32_t k = ok[g] ? interval_of_value(limits, v[g]) : -1;
-            current_row[g] = k;
+        std::int64_t left_gate = -2;
+        std::int32_t left_interval = -1;
+        for (std::size_t i = valid.ray_start[r]; i < valid.ray_start[r + 1]; ++i) {
+            const std::uint32_t g = valid.column[i];
+            const std::int32_t k = interval_of_value(limits, v[g]);
             if (k < 0) continue;
-            const std::uint32_t up = r > 0 && previous_row[g] == k ? static_cast<std::uint32_t>(provisional_up[g]) : 0;
-            const std::uint32_t left = g > 0 && current_row[g - 1] == k ? static_cast<std::uint32_t>(provisional[g - 1]) : 0;
+            std::uint32_t up = r > 0 ? static_cast<std::uint32_t>(provisional_up[g]) : 0;
+            if (up != 0 && interval_of[up] != k) up = 0;
+            const std::uint32_t left =
+                left_gate + 1 == g && left_interval == k ? static_cast<std::uint32_t>(provisional[g - 1]) : 0;
             std::uint32_t label;
             if (up == 0 && left == 0) {
                 label = parents.create();
@@ -151,8 +155,11 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
             }
             provisional[g] = static_cast<std::int32_t>(label);
             ++gates_of[label];
+            labelled.column.push_back(g);
+            left_gate = g;
+            left_interval = k;
         }
-        std::swap(previous_row, current_row);
+        labelled.ray_start.push_back(labelled.column.size());
     }
 
     // Pass 2: a component's smallest provisional label belongs to its first
@@ -177,8 +184,13 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
     }
 
     // Pass 3: provisional to final labels.
-    std::int32_t* cell = labels.grid.data();
-    for (std::size_t i = 0; i < labels.grid.size(); ++i) cell[i] = final_label[static_cast<std::uint32_t>(cell[i])];
+    for (std::size_t r = 0; r < rays; ++r) {
+        std::int32_t* cell = labels.grid.row(r);
+        for (std::size_t i = labelled.ray_start[r]; i < labelled.ray_start[r + 1]; ++i) {
+            const std::uint32_t g = labelled.column[i];
+            cell[g] = final_label[static_cast<std::uint32_t>(cell[g])];
+        }
+    }
     return labels;
 }
 
