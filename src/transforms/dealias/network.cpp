@@ -67,6 +67,11 @@ RayNeighbours ray_neighbours(const GateList& labelled, std::size_t gates, bool w
 // Sums the samples of each pair in the order they are offered.
 class EdgeAccumulator {
 public:
+    // A region has a few neighbours on average; the index grows if needed.
+    explicit EdgeAccumulator(std::int64_t regions) : index_(static_cast<std::size_t>(regions) * 3) {
+        sums_.reserve(static_cast<std::size_t>(regions) * 3);
+    }
+
     void add(std::int32_t own_label, double own_velocity, std::int32_t neighbour_label, double neighbour_velocity,
              int probe) {
         const std::uint64_t k =
@@ -113,7 +118,7 @@ std::vector<EdgeSum> find_edge_sums(const Labels& labels, const Grid<float>& vel
     const Grid<std::int32_t>& grid = labels.grid;
     const auto rays = static_cast<std::int64_t>(grid.rows());
     const auto gates = static_cast<std::int64_t>(grid.columns());
-    EdgeAccumulator edges;
+    EdgeAccumulator edges(labels.count);
     if (rays == 0 || gates == 0) return edges.take_in_edge_order();
 
     // A probe looks at its first candidate and then at most skip more gates.
