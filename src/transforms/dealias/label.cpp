@@ -115,11 +115,11 @@ Result<std::vector<double>> interval_limits(float nyquist_mps, std::uint64_t int
     return limits;
 }
 
-Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits) {
+Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits,
+                     Grid<std::int32_t> cells) {
     const std::size_t rays = velocity.rows();
-    const std::size_t gates = velocity.columns();
     const auto intervals = static_cast<std::int32_t>(limits.size() - 1);
-    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}, {}};
+    Labels labels{std::move(cells), 0, {}, {}};
     GateList& labelled = labels.labelled;
     labelled.ray_start.reserve(rays + 1);
 

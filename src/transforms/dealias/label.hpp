@@ -37,6 +37,9 @@ struct Labels {
 // Numbers the regions of the valid gates interval by interval (lowest
 // first), and within an interval in raster order of each region's first
 // gate. Neither axis wraps. Needs at least two limits in ascending order.
-Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits);
+// `cells`, all 0 and shaped as the velocity, becomes the label grid (the
+// transform later turns it into its fold grid in place).
+Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits,
+                     Grid<std::int32_t> cells);
 
 }  // namespace vorlan::dealias

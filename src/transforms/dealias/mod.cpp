@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "../../util/text.hpp"
 #include "gates.hpp"
@@ -100,16 +101,21 @@ Result<Grid<std::int32_t>> dealias_region_based(const Grid<float>& velocity, con
     if (limits.size() < 2) return folds;
     if (!std::is_sorted(limits.begin(), limits.end())) throw InternalFault("dealiasing interval limits not ascending");
 
-    const Labels labels = label_regions(velocity, valid_list, limits);
-    if (labels.count < 2) return folds;
+    // The fold grid holds the labels until the folds replace them.
+    Labels labels = label_regions(velocity, valid_list, limits, std::move(folds));
     const std::vector<EdgeSum> sums =
-        find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays, options.skip_along_ray);
-    if (sums.empty()) return folds;
+        labels.count < 2 ? std::vector<EdgeSum>{}
+                         : find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays,
+                                          options.skip_along_ray);
+    if (sums.empty()) {
+        clear_labels(labels.grid, labels.labelled);
+        return std::move(labels.grid);
+    }
 
     std::vector<std::int32_t> fold = merge_regions(build_edge_table(sums, nyquist_mps), labels.sizes);
     if (options.centered) center_folds(fold, labels.sizes);
-    write_folds(labels.grid, valid_list, fold, folds);
-    return folds;
+    labels_to_folds(labels.grid, valid_list, fold);
+    return std::move(labels.grid);
 }
 
 }  // namespace vorlan::dealias

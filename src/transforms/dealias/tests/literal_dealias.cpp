@@ -285,7 +285,9 @@ Grid<std::int32_t> literal_dealias(const Grid<float>& velocity, const Grid<bool>
     LiteralNetwork net = literal_network(std::move(samples), sizes, nyquist_mps);
     literal_merge(net);
     if (options.centered) center_folds(net.fold, sizes);
-    write_folds(labels.grid, valid_gates(valid), net.fold, folds);
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+        if (valid.data()[i]) folds.data()[i] = net.fold[static_cast<std::size_t>(labels.grid.data()[i])];
+    }
     return folds;
 }
 
