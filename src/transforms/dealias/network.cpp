@@ -1,12 +1,9 @@
-// The region network and its merging. Both avoid the quadratic costs of a
-// direct reading while giving the same results bit for bit:
-// - each probe finds its nearest labelled gate through precomputed
-//   distances instead of stepping, and samples are summed per pair as they
-//   come (the order a stable sort would keep) instead of being sorted;
-// - the heaviest edge comes from a sorted list and a max-heap whose stale
-//   entries are skipped, a node's neighbours are found through one pair
-//   index instead of marks, and the turning of edges towards a surviving
-//   node is tracked by time stamps instead of being done edge by edge.
+// The region network: the edge sums between touching regions and the edge
+// table built from them. A direct reading steps every probe gate by gate and
+// sorts every sample; here only labelled gates are visited, each probe finds
+// its nearest labelled gate through the ray's gate list or a precomputed
+// distance, and samples are summed per pair as they come (the order a stable
+// sort would keep), with the same sums bit for bit.
 #include "network.hpp"
 
 #include <algorithm>

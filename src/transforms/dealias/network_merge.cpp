@@ -1,9 +1,15 @@
-// Heaviest-edge-first merging of the region network. Edges keep one stored
-// orientation with its time stamp; the turning of every edge of a new
-// surviving node towards it is recorded once, as that node's rebuild time,
-// and read back when an edge is picked. Offsets are kept as seen from the
-// stored own node: the two orientations differ by an exact sign change, so
-// every sum comes out bit for bit as if the edges had been turned.
+// Heaviest-edge-first merging of the region network, with the results of a
+// direct reading bit for bit but without its linear scans:
+// - the heaviest edge comes from the edges sorted once plus a max-heap of the
+//   edges whose weight grew, stale entries skipped;
+// - a node's neighbours are found through one index of live node pairs
+//   instead of neighbour marks (each pair has at most one live edge, so the
+//   order of a node's edge list never matters);
+// - edges keep one stored orientation with a time stamp; the turning of every
+//   edge of a new surviving node towards it is recorded once, as that node's
+//   rebuild time, and read back when an edge is picked. Offsets are kept as
+//   seen from the stored own node: the two orientations differ by an exact
+//   sign change, so every sum comes out as if the edges had been turned.
 #include <algorithm>
 #include <functional>
 #include <queue>
