@@ -65,7 +65,7 @@ RayNeighbours ray_neighbours(const GateList& labelled, std::size_t gates, bool w
 class EdgeAccumulator {
 public:
     // A region has a few neighbours on average; the index grows if needed.
-    explicit EdgeAccumulator(std::int64_t regions) : index_(static_cast<std::size_t>(regions) * 3) {
+    explicit EdgeAccumulator(std::int64_t regions) : regions_(regions), index_(static_cast<std::size_t>(regions) * 3) {
         sums_.reserve(static_cast<std::size_t>(regions) * 3);
     }
 
@@ -90,12 +90,21 @@ public:
         ++sum.count;
     }
 
+    // Ordered by lower label through a counting sort over the labels, then
+    // by higher label within each lower label's few sums.
     std::vector<EdgeSum> take_in_edge_order() {
-        std::sort(sums_.begin(), sums_.end(), [](const EdgeSum& a, const EdgeSum& b) {
-            return a.neighbour_label != b.neighbour_label ? a.neighbour_label < b.neighbour_label
-                                                          : a.own_label < b.own_label;
-        });
-        return std::move(sums_);
+        std::vector<std::size_t> start(static_cast<std::size_t>(regions_) + 2, 0);
+        for (const EdgeSum& sum : sums_) ++start[static_cast<std::size_t>(sum.neighbour_label) + 1];
+        for (std::size_t label = 1; label < start.size(); ++label) start[label] += start[label - 1];
+        std::vector<EdgeSum> ordered(sums_.size());
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (const EdgeSum& sum : sums_) ordered[next[static_cast<std::size_t>(sum.neighbour_label)]++] = sum;
+        for (std::size_t label = 0; label + 1 < start.size(); ++label) {
+            std::sort(ordered.begin() + static_cast<std::ptrdiff_t>(start[label]),
+                      ordered.begin() + static_cast<std::ptrdiff_t>(start[label + 1]),
+                      [](const EdgeSum& a, const EdgeSum& b) { return a.own_label < b.own_label; });
+        }
+        return ordered;
     }
 
 private:
@@ -103,6 +112,7 @@ private:
         std::uint64_t key = 0;
         std::uint32_t index = 0;
     };
+    std::int64_t regions_;
     PairIndex index_;
     std::vector<EdgeSum> sums_;
     Cached cached_[4];

@@ -39,9 +39,8 @@ public:
             link_end(2 * e, edges_.own_node[e]);
             link_end(2 * e + 1, edges_.other_node[e]);
             live_pairs_.find_or_insert(pair_key(edges_.own_node[e], edges_.other_node[e]), e);
-            initial_.push_back(key_of(e));
         }
-        std::sort(initial_.begin(), initial_.end(), std::greater<>());
+        order_by_weight();
     }
 
     std::vector<std::int32_t> run() {
@@ -65,6 +64,24 @@ private:
     static std::uint64_t pair_key(std::int32_t a, std::int32_t b) {
         return a < b ? PairIndex::key(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b))
                      : PairIndex::key(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(a));
+    }
+
+    // The edges as built, heaviest first and by edge number among equals:
+    // a counting sort over the weights when they are few, else a sort.
+    void order_by_weight() {
+        const std::size_t edges = edges_.weight.size();
+        const std::int32_t heaviest = edges == 0 ? 0 : *std::max_element(edges_.weight.begin(), edges_.weight.end());
+        initial_.resize(edges);
+        if (static_cast<std::size_t>(heaviest) > 4 * edges + 64) {
+            for (std::uint32_t e = 0; e < edges; ++e) initial_[e] = key_of(e);
+            std::sort(initial_.begin(), initial_.end(), std::greater<>());
+            return;
+        }
+        // Slot of weight w: after every edge heavier than w.
+        std::vector<std::size_t> first(static_cast<std::size_t>(heaviest) + 2, 0);
+        for (const std::int32_t w : edges_.weight) ++first[static_cast<std::size_t>(heaviest - w) + 1];
+        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        for (std::uint32_t e = 0; e < edges; ++e) initial_[first[static_cast<std::size_t>(heaviest - edges_.weight[e])]++] = key_of(e);
     }
 
     // Keys order by weight, then by lower edge number.
