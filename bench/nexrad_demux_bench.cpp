@@ -59,13 +59,16 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-// Every record decompressed one after another with plain libbz2.
-std::size_t decompress_sequentially(std::span<const std::byte> span) {
+// Every record decompressed one after another with plain libbz2; the
+// slowest record's share of the time goes to `largest_share`.
+std::size_t decompress_sequentially(std::span<const std::byte> span, double& largest_share) {
     auto records = vorlan::nexrad::split_ldm_records(span);
     if (!records) std::exit(1);
     std::size_t total = 0;
     std::vector<char> out(1 << 20);
+    std::vector<double> record_ms;
     for (const auto& record : *records) {
+        const auto start = Clock::now();
         bz_stream stream{};
         BZ2_bzDecompressInit(&stream, 0, 0);
         stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(record.payload.data()));
@@ -78,7 +81,11 @@ std::size_t decompress_sequentially(std::span<const std::byte> span) {
             total += out.size() - stream.avail_out;
         }
         BZ2_bzDecompressEnd(&stream);
+        record_ms.push_back(elapsed_ms(start));
     }
+    double sum = 0;
+    for (double ms : record_ms) sum += ms;
+    largest_share = *std::max_element(record_ms.begin(), record_ms.end()) / sum;
     return total;
 }
 
@@ -92,9 +99,10 @@ int run_once() {
     // Interleaved, so a change in the machine's load hits both alike.
     std::vector<double> floor_times;
     std::vector<double> decode_times;
+    double largest_share = 0;
     for (int i = 0; i < REPEATS; ++i) {
         auto start = Clock::now();
-        decompress_sequentially(span);
+        decompress_sequentially(span, largest_share);
         floor_times.push_back(elapsed_ms(start));
         start = Clock::now();
         auto words = vorlan::nexrad::demux::decode_sweep_moment(request, false, span);
@@ -103,8 +111,9 @@ int run_once() {
     }
     const double floor_ms = median(floor_times);
     const double decode_ms = median(decode_times);
-    std::printf("workers=%zu decode_ms=%.2f floor_ms=%.2f ratio_to_floor=%.3f\n", vorlan::pool::thread_count(),
-                decode_ms, floor_ms, decode_ms / floor_ms);
+    // One record per task: no speed-up beyond 1 / the slowest record's share.
+    std::printf("workers=%zu decode_ms=%.2f floor_ms=%.2f ratio_to_floor=%.3f speedup_bound=%.2f\n",
+                vorlan::pool::thread_count(), decode_ms, floor_ms, decode_ms / floor_ms, 1.0 / largest_share);
     return 0;
 }
 

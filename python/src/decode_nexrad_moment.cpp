@@ -48,7 +48,7 @@ std::optional<DecodeArguments> convert_arguments(BoundArguments arguments, const
     if (!offset) return std::nullopt;
     bool sort_by_azimuth = false;
     if (arguments.size() > 7 && arguments[7] != nullptr) {
-        auto flag = noted("sort_by_azimuth", convert_flag(arguments[7]));
+        auto flag = noted("sort_by_azimuth", convert_bool(arguments[7]));
         if (!flag) return std::nullopt;
         sort_by_azimuth = *flag;
     }

@@ -1,9 +1,7 @@
+// Byte, float and flag arguments of the per-moment functions.
 #include "moment_arguments.hpp"
 
 #include "converters.hpp"
-#include "numpy_api.hpp"
-
-#include <numpy/arrayscalars.h>
 
 namespace vorlan::py {
 
@@ -30,14 +28,6 @@ std::optional<std::optional<float>> convert_optional_float32(PyObject* object) {
     const double value = PyFloat_AsDouble(object);
     if (value == -1.0 && PyErr_Occurred()) return std::nullopt;
     return Converted(std::in_place, static_cast<float>(value));
-}
-
-std::optional<bool> convert_flag(PyObject* object) {
-    if (PyBool_Check(object)) return object == Py_True;
-    require_numpy_api();
-    if (PyArray_IsScalar(object, Bool)) return PyArrayScalar_VAL(object, Bool) != 0;
-    raise_type_mismatch(object, "bool");
-    return std::nullopt;
 }
 
 }  // namespace vorlan::py

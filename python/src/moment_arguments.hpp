@@ -33,7 +33,4 @@ private:
 // nearest 32-bit float.
 std::optional<std::optional<float>> convert_optional_float32(PyObject* object);
 
-// A bool or a NumPy boolean scalar.
-std::optional<bool> convert_flag(PyObject* object);
-
 }  // namespace vorlan::py

@@ -1,3 +1,5 @@
+// parse_moment_request: pairing, moment name, then numpy.dtype and its
+// attributes, each failure its own Python exception.
 #include "moment_request.hpp"
 
 #include <string>

@@ -283,3 +283,26 @@ def test_span_from_a_whole_uncompressed_archive(datafile):
     archive = datafile("nexrad-level2/unwrapped/example_nexrad_archive_msg31").read_bytes()
     assert archive[:4] == b"AR2V" and struct.unpack(">I", archive[24:28])[0] == 0
     assert _vorlan.nexrad_sweep_moment_encoding(archive)["radial_count"] == 7200
+
+
+@pytest.mark.parametrize("moment, odim, dtype, sweep", [
+    ("REF", "DBZH", np.uint8, 0), ("ZDR", "ZDR", np.uint16, 0), ("PHI", "PHIDP", np.uint16, 0),
+    ("RHO", "RHOHV", np.uint8, 0), ("CFP", "CCORH", np.uint8, 0), ("VEL", "VRADH", np.uint8, 1),
+])
+def test_raw_words_match_the_volume_grids(datafile, klot, moment, odim, dtype, sweep):
+    if not hasattr(_vorlan, "read_nexrad_chunks"):
+        pytest.skip("read_nexrad_chunks is not registered yet")
+    folder = datafile(KLOT)
+    volume = _vorlan.read_nexrad_chunks([path.read_bytes() for path in sorted(folder.iterdir())])
+    grid = volume.get_sweep(sweep).get_moment(odim).data()
+    span = b"".join(klot[n] for n in (SURVEILLANCE if sweep == 0 else DOPPLER))
+    encoding = _vorlan.nexrad_sweep_moment_encoding(span)["moments"][moment]
+    lowest_valued = 3 if moment == "CFP" else 2  # CFP code 2 marks no value too
+    scale, offset = np.float32(encoding["scale"]), np.float32(encoding["offset"])
+    for sort in (True, False):
+        raw = _vorlan.decode_nexrad_sweep_moment(span, moment, (720, 1840), dtype, sort_by_azimuth=sort)
+        if not sort:
+            raw = raw[np.argsort(_vorlan.nexrad_sweep_moment_encoding(span)["azimuth"], kind="stable")]
+        raw = raw[:, :grid.shape[1]]
+        expected = np.where(raw >= lowest_valued, (raw.astype(np.float32) - offset) / scale, np.float32(np.nan))
+        np.testing.assert_array_equal(grid, expected)

@@ -1,3 +1,5 @@
+// Encoding reports: per-radial header lists and per-moment summaries, folded
+// record by record in record order.
 #include "encoding.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Fallible reservation of the output words.
 #include "output_words.hpp"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Picking the MSG_31 radials out of a walked stream.
 #include "radials.hpp"
 
 #include <algorithm>

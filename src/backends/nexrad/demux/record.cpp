@@ -1,3 +1,5 @@
+// Row writing: one pass over each block's gate words, the remap computed once
+// per run of radials with one encoding.
 #include "record.hpp"
 
 #include <algorithm>
@@ -23,16 +25,9 @@ void write_row(Out* row, std::size_t gates, const MomentDescriptor& block, std::
     const std::size_t n = gate_words(block);
     const std::uint32_t a = remap.multiplier;
     const std::uint32_t b = remap.addend;
-    const bool identity = a == 1 && b == 0;
     if (block.data_word_size == 8) {
-        if constexpr (sizeof(Out) == 1) {
-            if (identity) {
-                std::memcpy(row, data.data(), n);
-            } else {
-                for (std::size_t g = 0; g < n; ++g) row[g] = static_cast<Out>(byte_at(data, g) * a + b);
-            }
-        } else if (identity) {
-            for (std::size_t g = 0; g < n; ++g) row[g] = static_cast<Out>(byte_at(data, g));
+        if (sizeof(Out) == 1 && a == 1 && b == 0) {
+            std::memcpy(row, data.data(), n);
         } else {
             for (std::size_t g = 0; g < n; ++g) row[g] = static_cast<Out>(byte_at(data, g) * a + b);
         }

@@ -1,3 +1,4 @@
+// The remap arithmetic, in 64-bit floating point, and its refusal texts.
 #include "remap.hpp"
 
 #include <bit>

@@ -1,5 +1,7 @@
+// Moment names and output-shape checks of a per-moment request.
 #include "request.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>

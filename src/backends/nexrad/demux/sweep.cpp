@@ -1,3 +1,5 @@
+// Sweep spans: records in parallel, then one check of the radial budget and
+// the encodings, then one copy of every row into the output.
 #include "sweep.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Encoding reports of crafted records and spans.
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -1,3 +1,4 @@
+// One record demultiplexed: copies, remaps, masks, fills and refusals.
 #include <gtest/gtest.h>
 
 #include <atomic>

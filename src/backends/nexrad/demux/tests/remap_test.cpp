@@ -1,3 +1,4 @@
+// The exact remap: accepted maps and every refusal with its text.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Moment names and output-shape checks.
 #include <gtest/gtest.h>
 
 #include <string>

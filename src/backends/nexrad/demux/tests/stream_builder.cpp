@@ -1,3 +1,4 @@
+// Big-endian writers for the crafted test inputs.
 #include "stream_builder.hpp"
 
 #include <bzlib.h>

@@ -1,3 +1,4 @@
+// Crafted sweep spans: stitching, sorting, encodings across records, failures.
 #include <gtest/gtest.h>
 
 #include <cmath>
