@@ -7,7 +7,6 @@
 #include "converters.hpp"
 #include "error_mapping.hpp"
 #include "gil_release.hpp"
-#include "moment_arguments.hpp"
 #include "module_function.hpp"
 #include "module_functions.hpp"
 #include "numpy_arrays.hpp"
@@ -104,7 +103,7 @@ std::optional<T> optional_integer(PyObject* object, T fallback) {
 
 std::optional<bool> optional_flag(PyObject* object, bool fallback) {
     if (object == nullptr) return fallback;
-    return convert_flag(object);
+    return convert_bool(object);
 }
 
 PyObject* dealias_region_based(PyObject*, BoundArguments arguments) {
@@ -115,7 +114,7 @@ PyObject* dealias_region_based(PyObject*, BoundArguments arguments) {
     if (!valid) return nullptr;
     auto nyquist = noted("nyquist", convert_real(arguments[2]));
     if (!nyquist) return nullptr;
-    auto wrap = noted("rays_wrap_around", convert_flag(arguments[3]));
+    auto wrap = noted("rays_wrap_around", convert_bool(arguments[3]));
     if (!wrap) return nullptr;
     auto splits = noted("interval_splits", optional_integer(arguments[4], defaults.interval_splits));
     if (!splits) return nullptr;

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from helpers import MODERN, raised
+from binding_helpers import MODERN, raised
 
 dealias = _vorlan.dealias_region_based
 WIDER = " \u2014 a gap search wider than the grid itself is never meaningful"
