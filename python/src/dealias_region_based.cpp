@@ -7,7 +7,6 @@
 #include "converters.hpp"
 #include "error_mapping.hpp"
 #include "gil_release.hpp"
-#include "moment_arguments.hpp"
 #include "module_function.hpp"
 #include "module_functions.hpp"
 #include "numpy_arrays.hpp"
@@ -86,6 +85,12 @@ std::optional<Grid<bool>> convert_valid_mask(PyObject* object) {
     PyArrayObject* array = two_dimensional_array(object, NPY_BOOL, "bool");
     if (array == nullptr) return std::nullopt;
     // Any non-zero byte counts as True, as NumPy reads it.
+    if (PyArray_IS_C_CONTIGUOUS(array)) {
+        Grid<bool> grid(static_cast<std::size_t>(PyArray_DIM(array, 0)), static_cast<std::size_t>(PyArray_DIM(array, 1)));
+        const auto* bytes = static_cast<const unsigned char*>(PyArray_DATA(array));
+        for (std::size_t i = 0; i < grid.size(); ++i) grid.data()[i] = bytes[i] != 0;
+        return grid;
+    }
     return copy_elements<bool>(array, [](const char* element) { return *element != 0; });
 }
 

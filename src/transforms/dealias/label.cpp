@@ -33,18 +33,32 @@ std::string decimal(Int128 value) {
     return digits;
 }
 
-// The interval holding `value`, -1 for none: the number of limits at or
-// below it, less one. Counted without branches for the usual few limits.
-std::int32_t interval_of_value(const std::vector<double>& limits, double value) {
-    const auto m = static_cast<std::int32_t>(limits.size());
-    std::int32_t at_or_below = 0;
-    if (m <= 16) {
-        for (std::int32_t i = 0; i < m; ++i) at_or_below += limits[i] <= value;
-    } else {
-        at_or_below = static_cast<std::int32_t>(std::upper_bound(limits.begin(), limits.end(), value) - limits.begin());
+// Finds the interval holding a value: the number of limits at or below it,
+// less one, or -1 when no interval holds it. The limits are nearly evenly
+// spaced, so a first guess from the spacing is almost always right; the
+// limits themselves then settle it exactly.
+class IntervalFinder {
+public:
+    explicit IntervalFinder(const std::vector<double>& limits)
+        : limits_(limits), last_(static_cast<std::int64_t>(limits.size()) - 1),
+          per_interval_(static_cast<double>(last_) / (limits.back() - limits.front())) {}
+
+    std::int32_t interval_of(double value) const {
+        if (!(value >= limits_.front()) || value >= limits_.back()) return -1;
+        // Clamped to [0, last - 1], so limit[k] <= value < limit[k + 1] is
+        // found within the limits.
+        std::int64_t k = static_cast<std::int64_t>((value - limits_.front()) * per_interval_);
+        k = std::clamp<std::int64_t>(k, 0, last_ - 1);
+        while (limits_[static_cast<std::size_t>(k)] > value) --k;
+        while (limits_[static_cast<std::size_t>(k) + 1] <= value) ++k;
+        return static_cast<std::int32_t>(k);
     }
-    return at_or_below >= m ? -1 : at_or_below - 1;
-}
+
+private:
+    const std::vector<double>& limits_;
+    std::int64_t last_;
+    double per_interval_;
+};
 
 // Union-find over provisional labels; paths are shortened on every lookup.
 class Parents {
@@ -115,29 +129,34 @@ Result<std::vector<double>> interval_limits(float nyquist_mps, std::uint64_t int
     return limits;
 }
 
-Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const std::vector<double>& limits) {
+Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits,
+                     Grid<std::int32_t> cells) {
     const std::size_t rays = velocity.rows();
-    const std::size_t gates = velocity.columns();
     const auto intervals = static_cast<std::int32_t>(limits.size() - 1);
-    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}};
+    Labels labels{std::move(cells), 0, {}, {}};
+    GateList& labelled = labels.labelled;
+    labelled.ray_start.reserve(rays + 1);
 
-    // Pass 1: provisional labels (kept in the label grid) and each one's interval.
+    // Pass 1: provisional labels (kept in the label grid), each one's
+    // interval and gate count. A neighbour joins only within its interval.
+    const IntervalFinder intervals_of(limits);
     Parents parents;
     std::vector<std::int32_t> interval_of{-1};
     std::vector<std::int64_t> gates_of{0};
-    std::vector<std::int32_t> previous_row(gates, -1);
-    std::vector<std::int32_t> current_row(gates, -1);
     for (std::size_t r = 0; r < rays; ++r) {
         const float* v = velocity.row(r);
-        const bool* ok = valid.row(r);
         std::int32_t* provisional = labels.grid.row(r);
         const std::int32_t* provisional_up = r > 0 ? labels.grid.row(r - 1) : nullptr;
-        for (std::size_t g = 0; g < gates; ++g) {
-            const std::int32_t k = ok[g] ? interval_of_value(limits, v[g]) : -1;
-            current_row[g] = k;
+        std::int64_t left_gate = -2;
+        std::int32_t left_interval = -1;
+        for (std::size_t i = valid.ray_start[r]; i < valid.ray_start[r + 1]; ++i) {
+            const std::uint32_t g = valid.column[i];
+            const std::int32_t k = intervals_of.interval_of(v[g]);
             if (k < 0) continue;
-            const std::uint32_t up = r > 0 && previous_row[g] == k ? static_cast<std::uint32_t>(provisional_up[g]) : 0;
-            const std::uint32_t left = g > 0 && current_row[g - 1] == k ? static_cast<std::uint32_t>(provisional[g - 1]) : 0;
+            std::uint32_t up = r > 0 ? static_cast<std::uint32_t>(provisional_up[g]) : 0;
+            if (up != 0 && interval_of[up] != k) up = 0;
+            const std::uint32_t left =
+                left_gate + 1 == g && left_interval == k ? static_cast<std::uint32_t>(provisional[g - 1]) : 0;
             std::uint32_t label;
             if (up == 0 && left == 0) {
                 label = parents.create();
@@ -151,8 +170,11 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
             }
             provisional[g] = static_cast<std::int32_t>(label);
             ++gates_of[label];
+            labelled.column.push_back(g);
+            left_gate = g;
+            left_interval = k;
         }
-        std::swap(previous_row, current_row);
+        labelled.ray_start.push_back(labelled.column.size());
     }
 
     // Pass 2: a component's smallest provisional label belongs to its first
@@ -177,8 +199,13 @@ Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const
     }
 
     // Pass 3: provisional to final labels.
-    std::int32_t* cell = labels.grid.data();
-    for (std::size_t i = 0; i < labels.grid.size(); ++i) cell[i] = final_label[static_cast<std::uint32_t>(cell[i])];
+    for (std::size_t r = 0; r < rays; ++r) {
+        std::int32_t* cell = labels.grid.row(r);
+        for (std::size_t i = labelled.ray_start[r]; i < labelled.ray_start[r + 1]; ++i) {
+            const std::uint32_t g = labelled.column[i];
+            cell[g] = final_label[static_cast<std::uint32_t>(cell[g])];
+        }
+    }
     return labels;
 }
 

@@ -7,6 +7,7 @@
 
 #include "../../errors.hpp"
 #include "../../util/grid.hpp"
+#include "gates.hpp"
 
 namespace vorlan::dealias {
 
@@ -29,11 +30,16 @@ struct Labels {
     std::int64_t count = 0;
     // Gates per label, entry 0 (no region) always 0.
     std::vector<std::int64_t> sizes;
+    // The gates with a region.
+    GateList labelled;
 };
 
-// Numbers the regions interval by interval (lowest first), and within an
-// interval in raster order of each region's first gate. Neither axis wraps.
-// Needs at least two limits in ascending order.
-Labels label_regions(const Grid<float>& velocity, const Grid<bool>& valid, const std::vector<double>& limits);
+// Numbers the regions of the valid gates interval by interval (lowest
+// first), and within an interval in raster order of each region's first
+// gate. Neither axis wraps. Needs at least two limits in ascending order.
+// `cells`, all 0 and shaped as the velocity, becomes the label grid (the
+// transform later turns it into its fold grid in place).
+Labels label_regions(const Grid<float>& velocity, const GateList& valid, const std::vector<double>& limits,
+                     Grid<std::int32_t> cells);
 
 }  // namespace vorlan::dealias

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "../../util/text.hpp"
+#include "gates.hpp"
 #include "label.hpp"
 #include "network.hpp"
 #include "sweep.hpp"
@@ -49,24 +51,24 @@ Result<void> check_options(const Grid<float>& velocity, const Grid<bool>& valid,
     return Ok{};
 }
 
-// The valid velocities' range, found in the same pass that refuses a
-// non-finite one.
-Result<ValidRange> check_valid_velocities(const Grid<float>& velocity, const Grid<bool>& valid) {
-    const float* v = velocity.data();
-    const bool* ok = valid.data();
+// The valid velocities' range; any non-finite one is refused.
+Result<ValidRange> check_valid_velocities(const Grid<float>& velocity, const GateList& valid) {
     ValidRange range;
-    for (std::size_t i = 0; i < velocity.size(); ++i) {
-        if (!ok[i]) continue;
-        if (!std::isfinite(v[i])) {
-            return RadarError::dealiasing(
-                "velocity contains a NaN or infinite value at a valid (unmasked) gate \u2014 mask it out instead of "
-                "leaving it valid");
-        }
-        if (!range.any) {
-            range = {true, v[i], v[i]};
-        } else {
-            range.min = std::min(range.min, v[i]);
-            range.max = std::max(range.max, v[i]);
+    for (std::size_t r = 0; r < valid.rays(); ++r) {
+        const float* v = velocity.row(r);
+        for (std::size_t i = valid.ray_start[r]; i < valid.ray_start[r + 1]; ++i) {
+            const float value = v[valid.column[i]];
+            if (!std::isfinite(value)) {
+                return RadarError::dealiasing(
+                    "velocity contains a NaN or infinite value at a valid (unmasked) gate \u2014 mask it out instead "
+                    "of leaving it valid");
+            }
+            if (!range.any) {
+                range = {true, value, value};
+            } else {
+                range.min = std::min(range.min, value);
+                range.max = std::max(range.max, value);
+            }
         }
     }
     return range;
@@ -90,24 +92,30 @@ Result<Grid<std::int32_t>> dealias_region_based(const Grid<float>& velocity, con
                                                  float nyquist_mps, bool rays_wrap_around,
                                                  const DealiasOptions& options) {
     VORLAN_TRY(check_options(velocity, valid, nyquist_mps, options));
-    VORLAN_TRY_ASSIGN(range, check_valid_velocities(velocity, valid));
     VORLAN_TRY(check_gate_count(velocity.rows(), velocity.columns()));
+    const GateList valid_list = valid_gates(valid);
+    VORLAN_TRY_ASSIGN(range, check_valid_velocities(velocity, valid_list));
 
     Grid<std::int32_t> folds(velocity.rows(), velocity.columns());
     VORLAN_TRY_ASSIGN(limits, interval_limits(nyquist_mps, options.interval_splits, range));
     if (limits.size() < 2) return folds;
     if (!std::is_sorted(limits.begin(), limits.end())) throw InternalFault("dealiasing interval limits not ascending");
 
-    const Labels labels = label_regions(velocity, valid, limits);
-    if (labels.count < 2) return folds;
+    // The fold grid holds the labels until the folds replace them.
+    Labels labels = label_regions(velocity, valid_list, limits, std::move(folds));
     const std::vector<EdgeSum> sums =
-        find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays, options.skip_along_ray);
-    if (sums.empty()) return folds;
+        labels.count < 2 ? std::vector<EdgeSum>{}
+                         : find_edge_sums(labels, velocity, rays_wrap_around, options.skip_between_rays,
+                                          options.skip_along_ray);
+    if (sums.empty()) {
+        clear_labels(labels.grid, labels.labelled);
+        return std::move(labels.grid);
+    }
 
     std::vector<std::int32_t> fold = merge_regions(build_edge_table(sums, nyquist_mps), labels.sizes);
     if (options.centered) center_folds(fold, labels.sizes);
-    write_folds(labels, valid, fold, folds);
-    return folds;
+    labels_to_folds(labels.grid, valid_list, fold);
+    return std::move(labels.grid);
 }
 
 }  // namespace vorlan::dealias

@@ -1,9 +1,15 @@
-// Heaviest-edge-first merging of the region network. Edges keep one stored
-// orientation with its time stamp; the turning of every edge of a new
-// surviving node towards it is recorded once, as that node's rebuild time,
-// and read back when an edge is picked. Offsets are kept as seen from the
-// stored own node: the two orientations differ by an exact sign change, so
-// every sum comes out bit for bit as if the edges had been turned.
+// Heaviest-edge-first merging of the region network, with the results of a
+// direct reading bit for bit but without its linear scans:
+// - the heaviest edge comes from the edges sorted once plus a max-heap of the
+//   edges whose weight grew, stale entries skipped;
+// - a node's neighbours are found through one index of live node pairs
+//   instead of neighbour marks (each pair has at most one live edge, so the
+//   order of a node's edge list never matters);
+// - edges keep one stored orientation with a time stamp; the turning of every
+//   edge of a new surviving node towards it is recorded once, as that node's
+//   rebuild time, and read back when an edge is picked. Offsets are kept as
+//   seen from the stored own node: the two orientations differ by an exact
+//   sign change, so every sum comes out as if the edges had been turned.
 #include <algorithm>
 #include <functional>
 #include <queue>
@@ -22,19 +28,19 @@ public:
     Merger(EdgeTable edges, const std::vector<std::int64_t>& region_sizes)
         : edges_(std::move(edges)), gate_count_(region_sizes), fold_(region_sizes.size(), 0),
           first_member_(region_sizes.size()), last_member_(region_sizes.size()),
-          next_member_(region_sizes.size(), NO_MEMBER), node_edges_(region_sizes.size()),
+          next_member_(region_sizes.size(), NO_MEMBER), first_end_(region_sizes.size(), NO_END),
+          next_end_(2 * edges_.weight.size(), NO_END),
           rebuilt_at_(region_sizes.size(), -1), set_at_(edges_.weight.size(), 0),
           live_pairs_(edges_.weight.size()) {
         for (std::size_t i = 0; i < region_sizes.size(); ++i) {
             first_member_[i] = last_member_[i] = static_cast<std::int32_t>(i);
         }
         for (std::uint32_t e = 0; e < edges_.weight.size(); ++e) {
-            node_edges_[edges_.own_node[e]].push_back(e);
-            node_edges_[edges_.other_node[e]].push_back(e);
+            link_end(2 * e, edges_.own_node[e]);
+            link_end(2 * e + 1, edges_.other_node[e]);
             live_pairs_.find_or_insert(pair_key(edges_.own_node[e], edges_.other_node[e]), e);
-            initial_.push_back(key_of(e));
         }
-        std::sort(initial_.begin(), initial_.end(), std::greater<>());
+        order_by_weight();
     }
 
     std::vector<std::int32_t> run() {
@@ -48,10 +54,34 @@ public:
 
 private:
     static constexpr std::int32_t NO_MEMBER = -1;
+    static constexpr std::uint32_t NO_END = 0xFFFFFFFFu;
+
+    void link_end(std::uint32_t end, std::int32_t node) {
+        next_end_[end] = first_end_[node];
+        first_end_[node] = end;
+    }
 
     static std::uint64_t pair_key(std::int32_t a, std::int32_t b) {
         return a < b ? PairIndex::key(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b))
                      : PairIndex::key(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(a));
+    }
+
+    // The edges as built, heaviest first and by edge number among equals:
+    // a counting sort over the weights when they are few, else a sort.
+    void order_by_weight() {
+        const std::size_t edges = edges_.weight.size();
+        const std::int32_t heaviest = edges == 0 ? 0 : *std::max_element(edges_.weight.begin(), edges_.weight.end());
+        initial_.resize(edges);
+        if (static_cast<std::size_t>(heaviest) > 4 * edges + 64) {
+            for (std::uint32_t e = 0; e < edges; ++e) initial_[e] = key_of(e);
+            std::sort(initial_.begin(), initial_.end(), std::greater<>());
+            return;
+        }
+        // Slot of weight w: after every edge heavier than w.
+        std::vector<std::size_t> first(static_cast<std::size_t>(heaviest) + 2, 0);
+        for (const std::int32_t w : edges_.weight) ++first[static_cast<std::size_t>(heaviest - w) + 1];
+        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        for (std::uint32_t e = 0; e < edges; ++e) initial_[first[static_cast<std::size_t>(heaviest - edges_.weight[e])]++] = key_of(e);
     }
 
     // Keys order by weight, then by lower edge number.
@@ -118,10 +148,11 @@ private:
         if (survivor != last_survivor_) rebuilt_at_[survivor] = 2 * merge + 1;
         const std::int64_t moved_at = 2 * merge + 2;
 
-        std::vector<std::uint32_t> absorbed_edges = std::move(node_edges_[absorbed]);
-        node_edges_[absorbed] = {};
-        std::vector<std::uint32_t>& survivor_edges = node_edges_[survivor];
-        for (const std::uint32_t x : absorbed_edges) {
+        std::uint32_t end = std::exchange(first_end_[absorbed], NO_END);
+        while (end != NO_END) {
+            const std::uint32_t this_end = end;
+            end = next_end_[this_end];
+            const std::uint32_t x = this_end / 2;
             if (edges_.weight[x] < 0) continue;
             const std::int32_t k = far_end(x, absorbed);
             float offset = offset_from(x, absorbed);
@@ -136,7 +167,7 @@ private:
                 edges_.other_node[x] = k;
                 edges_.offset_sum[x] = offset;
                 set_at_[x] = moved_at;
-                survivor_edges.push_back(x);
+                link_end(this_end, survivor);
             } else {
                 const std::uint32_t y = *kept;
                 edges_.weight[y] += edges_.weight[x];
@@ -166,8 +197,11 @@ private:
     std::vector<std::int32_t> first_member_;
     std::vector<std::int32_t> last_member_;
     std::vector<std::int32_t> next_member_;
-    // Edges ending at each node; dead ones are skipped, not removed.
-    std::vector<std::vector<std::uint32_t>> node_edges_;
+    // The edges ending at each node, as a list of edge ends (2e and 2e + 1
+    // for edge e) through next_end_, in no particular order: nothing depends
+    // on it. Dead edges are skipped, not unlinked.
+    std::vector<std::uint32_t> first_end_;
+    std::vector<std::uint32_t> next_end_;
     std::vector<std::int64_t> rebuilt_at_;
     std::vector<std::int64_t> set_at_;
     // Live edge of each node pair.

@@ -22,42 +22,40 @@ public:
     // The index stored under `k`, or nullptr.
     std::uint32_t* find(std::uint64_t k) {
         for (std::size_t i = slot(k);; i = (i + 1) & mask_) {
-            if (keys_[i] == k) return &values_[i];
-            if (keys_[i] == 0) return nullptr;
+            if (slots_[i].key == k) return &slots_[i].value;
+            if (slots_[i].key == 0) return nullptr;
         }
     }
 
     // The index under `k`, stored as `value` first when `k` is new; the flag
     // says whether it was new.
     std::pair<std::uint32_t*, bool> find_or_insert(std::uint64_t k, std::uint32_t value) {
-        if ((size_ + 1) * 2 > keys_.size()) rehash(keys_.size() * 2);
+        if ((size_ + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
         std::size_t i = slot(k);
-        for (; keys_[i] != 0; i = (i + 1) & mask_) {
-            if (keys_[i] == k) return {&values_[i], false};
+        for (; slots_[i].key != 0; i = (i + 1) & mask_) {
+            if (slots_[i].key == k) return {&slots_[i].value, false};
         }
-        keys_[i] = k;
-        values_[i] = value;
+        slots_[i] = {k, value};
         ++size_;
-        return {&values_[i], true};
+        return {&slots_[i].value, true};
     }
 
     void erase(std::uint64_t k) {
         std::size_t hole = slot(k);
-        while (keys_[hole] != k) {
-            if (keys_[hole] == 0) return;
+        while (slots_[hole].key != k) {
+            if (slots_[hole].key == 0) return;
             hole = (hole + 1) & mask_;
         }
         // Pull back every later entry of the run whose home is not between
         // the hole and itself.
-        for (std::size_t i = (hole + 1) & mask_; keys_[i] != 0; i = (i + 1) & mask_) {
-            const std::size_t home = slot(keys_[i]);
+        for (std::size_t i = (hole + 1) & mask_; slots_[i].key != 0; i = (i + 1) & mask_) {
+            const std::size_t home = slot(slots_[i].key);
             if (((i - home) & mask_) >= ((i - hole) & mask_)) {
-                keys_[hole] = keys_[i];
-                values_[hole] = values_[i];
+                slots_[hole] = slots_[i];
                 hole = i;
             }
         }
-        keys_[hole] = 0;
+        slots_[hole].key = 0;
         --size_;
     }
 
@@ -74,21 +72,23 @@ private:
     }
 
     void rehash(std::size_t capacity) {
-        std::vector<std::uint64_t> old_keys(capacity, 0);
-        std::vector<std::uint32_t> old_values(capacity, 0);
-        old_keys.swap(keys_);
-        old_values.swap(values_);
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
         mask_ = capacity - 1;
         shift_ = 64;
         for (std::size_t c = capacity; c > 1; c /= 2) --shift_;
         size_ = 0;
-        for (std::size_t i = 0; i < old_keys.size(); ++i) {
-            if (old_keys[i] != 0) find_or_insert(old_keys[i], old_values[i]);
+        for (const Slot& entry : old) {
+            if (entry.key != 0) find_or_insert(entry.key, entry.value);
         }
     }
 
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> values_;
+    // Key and value side by side: one cache line per probe.
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t value = 0;
+    };
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     int shift_ = 64;
     std::size_t size_ = 0;

@@ -18,15 +18,20 @@ void center_folds(std::vector<std::int32_t>& fold, const std::vector<std::int64_
     for (std::int32_t& f : fold) f = wrapping_sub(f, offset);
 }
 
-void write_folds(const Labels& labels, const Grid<bool>& valid, const std::vector<std::int32_t>& fold,
-                 Grid<std::int32_t>& folds) {
-    const std::int32_t* label = labels.grid.data();
-    const bool* ok = valid.data();
-    std::int32_t* out = folds.data();
-    for (std::size_t i = 0; i < folds.size(); ++i) {
-        // All ones for a valid gate, zero for a masked one: no branch.
-        const std::int32_t keep = -static_cast<std::int32_t>(ok[i]);
-        out[i] = fold[static_cast<std::size_t>(label[i])] & keep;
+void labels_to_folds(Grid<std::int32_t>& labels, const GateList& valid, const std::vector<std::int32_t>& fold) {
+    for (std::size_t r = 0; r < valid.rays(); ++r) {
+        std::int32_t* cell = labels.row(r);
+        for (std::size_t i = valid.ray_start[r]; i < valid.ray_start[r + 1]; ++i) {
+            const std::uint32_t g = valid.column[i];
+            cell[g] = fold[static_cast<std::size_t>(cell[g])];
+        }
+    }
+}
+
+void clear_labels(Grid<std::int32_t>& labels, const GateList& labelled) {
+    for (std::size_t r = 0; r < labelled.rays(); ++r) {
+        std::int32_t* cell = labels.row(r);
+        for (std::size_t i = labelled.ray_start[r]; i < labelled.ray_start[r + 1]; ++i) cell[labelled.column[i]] = 0;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../../util/grid.hpp"
-#include "label.hpp"
+#include "gates.hpp"
 
 namespace vorlan::dealias {
 
@@ -13,8 +13,11 @@ namespace vorlan::dealias {
 // mean fold of the regions rounded half to even.
 void center_folds(std::vector<std::int32_t>& fold, const std::vector<std::int64_t>& region_sizes);
 
-// Writes fold[label] into every valid gate; masked gates keep 0.
-void write_folds(const Labels& labels, const Grid<bool>& valid, const std::vector<std::int32_t>& fold,
-                 Grid<std::int32_t>& folds);
+// Turns the label grid into the fold grid in place: every valid gate reads
+// fold[its label]; every other cell holds 0 already.
+void labels_to_folds(Grid<std::int32_t>& labels, const GateList& valid, const std::vector<std::int32_t>& fold);
+
+// Sets the labelled gates back to 0, leaving an all-zero grid.
+void clear_labels(Grid<std::int32_t>& labels, const GateList& labelled);
 
 }  // namespace vorlan::dealias

@@ -26,7 +26,7 @@ TEST(DealiasEquivalence, RandomFieldsGiveTheLiteralFolds) {
     std::mt19937 random(20260601);
     std::uniform_int_distribution<std::size_t> rays_of(1, 40);
     std::uniform_int_distribution<std::size_t> gates_of(1, 50);
-    const std::uint64_t splits[] = {1, 2, 3, 4, 7};
+    const std::uint64_t splits[] = {1, 2, 3, 7, 20};
     for (int trial = 0; trial < 1500; ++trial) {
         const std::size_t rays = rays_of(random);
         const std::size_t gates = gates_of(random);

@@ -92,7 +92,8 @@ TEST(LabelRegions, RegionsAreNumberedByIntervalThenRasterOrder) {
          grid_of<bool>({{true, true, true}, {false, true, true}}), grid_of<std::int32_t>({{1, 0, 2}, {0, 3, 0}}), 3},
     };
     for (const auto& c : cases) {
-        const Labels labels = label_regions(c.velocity, c.valid, limits);
+        const Labels labels = label_regions(c.velocity, valid_gates(c.valid), limits,
+                                            Grid<std::int32_t>(c.velocity.rows(), c.velocity.columns()));
         EXPECT_EQ(labels.count, c.count) << c.what;
         EXPECT_TRUE(std::equal(labels.grid.data(), labels.grid.data() + labels.grid.size(), c.labels.data()))
             << c.what;

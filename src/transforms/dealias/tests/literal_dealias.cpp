@@ -28,7 +28,7 @@ std::int64_t find_root(std::vector<std::int64_t>& parent, std::int64_t label) {
 Labels literal_labels(const Grid<float>& velocity, const Grid<bool>& valid, const std::vector<double>& limits) {
     const std::size_t rays = velocity.rows();
     const std::size_t gates = velocity.columns();
-    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}};
+    Labels labels{Grid<std::int32_t>(rays, gates), 0, {}, {}};
     for (std::size_t k = 0; k + 1 < limits.size(); ++k) {
         const double lo = limits[k];
         const double hi = limits[k + 1];
@@ -285,7 +285,9 @@ Grid<std::int32_t> literal_dealias(const Grid<float>& velocity, const Grid<bool>
     LiteralNetwork net = literal_network(std::move(samples), sizes, nyquist_mps);
     literal_merge(net);
     if (options.centered) center_folds(net.fold, sizes);
-    write_folds(labels, valid, net.fold, folds);
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+        if (valid.data()[i]) folds.data()[i] = net.fold[static_cast<std::size_t>(labels.grid.data()[i])];
+    }
     return folds;
 }
 

@@ -2,6 +2,7 @@
 // the merging of regions along the heaviest edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fields.hpp"
@@ -18,10 +19,16 @@ struct Pair {
     bool operator==(const Pair&) const = default;
 };
 
+// Labels as labelling leaves them, from a label grid.
+Labels labels_of(const Grid<std::int32_t>& grid) {
+    Grid<bool> labelled(grid.rows(), grid.columns());
+    for (std::size_t i = 0; i < grid.size(); ++i) labelled.data()[i] = grid.data()[i] != 0;
+    return {grid, *std::max_element(grid.data(), grid.data() + grid.size()), {}, valid_gates(labelled)};
+}
+
 std::vector<Pair> pairs_of(const Grid<std::int32_t>& labels, bool wrap, std::int32_t skip_rays,
                            std::int32_t skip_gates) {
-    Labels regions{labels, 0, {}};
-    for (std::size_t i = 0; i < labels.size(); ++i) regions.count = std::max<std::int64_t>(regions.count, labels.data()[i]);
+    const Labels regions = labels_of(labels);
     std::vector<Pair> pairs;
     for (const EdgeSum& sum : find_edge_sums(regions, Grid<float>(labels.rows(), labels.columns()), wrap, skip_rays,
                                              skip_gates)) {
@@ -57,7 +64,7 @@ TEST(FindEdgeSums, ProbesFindTheNearestLabelledGate) {
 }
 
 TEST(FindEdgeSums, SumsVelocitiesFromTheHigherLabelsSide) {
-    Labels labels{grid_of<std::int32_t>({{1, 1}, {2, 2}}), 2, {}};
+    const Labels labels = labels_of(grid_of<std::int32_t>({{1, 1}, {2, 2}}));
     const Grid<float> velocity = grid_of<float>({{1, 2}, {10, 20}});
     const std::vector<EdgeSum> sums = find_edge_sums(labels, velocity, false, 0, 0);
     ASSERT_EQ(sums.size(), 1u);
