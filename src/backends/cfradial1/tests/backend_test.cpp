@@ -1,8 +1,6 @@
 // Backend operations on names, head bytes and in-memory input.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "backends/cfradial1/backend.hpp"
 #include "backends/registry.hpp"
 
@@ -10,8 +8,8 @@ namespace vorlan::cfradial1 {
 namespace {
 
 std::vector<std::byte> bytes_of(std::string_view text) {
-    std::vector<std::byte> bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    std::vector<std::byte> bytes;
+    for (char c : text) bytes.push_back(static_cast<std::byte>(c));
     return bytes;
 }
 
