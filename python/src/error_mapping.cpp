@@ -37,6 +37,8 @@ constexpr OwnException DEALIASING_ERRORS[] = {
 };
 
 constexpr MappingRow TABLE[] = {
+    {ErrorMapping::ReadCfRadial1File, "Failed to read file: ", {}},
+    {ErrorMapping::ScanCfRadial1File, "Failed to scan file: ", {}},
     {ErrorMapping::ReadNexradFile, "Failed to read NEXRAD file: ", {}},
     {ErrorMapping::ScanNexradFile, "Failed to scan NEXRAD file: ", {}},
     {ErrorMapping::ReadNexradBytes, "Failed to read NEXRAD bytes: ", {}},

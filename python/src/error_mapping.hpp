@@ -12,6 +12,8 @@ namespace vorlan::py {
 
 // Which function family the error leaves through.
 enum class ErrorMapping : std::uint8_t {
+    ReadCfRadial1File,
+    ScanCfRadial1File,
     ReadNexradFile,
     ScanNexradFile,
     ReadNexradBytes,

@@ -12,6 +12,8 @@ namespace vorlan::py {
 namespace {
 
 PyMethodDef* const FUNCTIONS[] = {
+    &READ_CFRADIAL1_FUNCTION,
+    &SCAN_CFRADIAL1_FUNCTION,
     &READ_NEXRAD_FUNCTION,
     &SCAN_NEXRAD_FUNCTION,
     &SCAN_NEXRAD_BYTES_FUNCTION,

@@ -8,6 +8,8 @@
 
 namespace vorlan::py {
 
+extern PyMethodDef READ_CFRADIAL1_FUNCTION;
+extern PyMethodDef SCAN_CFRADIAL1_FUNCTION;
 extern PyMethodDef READ_NEXRAD_FUNCTION;
 extern PyMethodDef SCAN_NEXRAD_FUNCTION;
 extern PyMethodDef SCAN_NEXRAD_BYTES_FUNCTION;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cfradial1/backend.hpp"
 #include "nexrad/backend.hpp"
 
 namespace vorlan::backends {
@@ -18,6 +19,7 @@ std::unique_ptr<common::Backend> first_recognising(Sniff&& sniff) {
 
 std::vector<std::unique_ptr<common::Backend>> all_backends() {
     std::vector<std::unique_ptr<common::Backend>> backends;
+    backends.push_back(std::make_unique<cfradial1::CfRadial1Backend>());
     backends.push_back(std::make_unique<nexrad::Level2Backend>());
     return backends;
 }

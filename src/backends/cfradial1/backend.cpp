@@ -1,0 +1,71 @@
+// CfRadial1 backend operations: each opens the file, reads and closes it.
+#include "backends/cfradial1/backend.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "backends/cfradial1/metadata.hpp"
+#include "backends/cfradial1/nc_file.hpp"
+#include "backends/cfradial1/sweep.hpp"
+#include "util/file_name.hpp"
+
+namespace vorlan::cfradial1 {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array<std::string_view, 3> EXTENSIONS = {"nc", "nc4", "netcdf"};
+constexpr std::string_view HDF5_SIGNATURE = "\x89HDF\r\n\x1a\n"sv;
+
+bool starts_with(std::span<const std::byte> head, std::string_view prefix) {
+    return head.size() >= prefix.size() && std::memcmp(head.data(), prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+std::string_view CfRadial1Backend::name() const noexcept { return "cfradial1"; }
+
+std::string_view CfRadial1Backend::description() const noexcept { return "CF/Radial NetCDF format (version 1)"; }
+
+std::span<const std::string_view> CfRadial1Backend::extensions() const noexcept { return EXTENSIONS; }
+
+Result<VolumeMetadata> CfRadial1Backend::scan(const std::string& path) const {
+    VORLAN_TRY_ASSIGN(file, NcFile::open(path));
+    return read_cfradial1_metadata(file);
+}
+
+Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uint64_t index) const {
+    VORLAN_TRY_ASSIGN(file, NcFile::open(path));
+    return read_cfradial1_sweep(file, index);
+}
+
+Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
+    VORLAN_TRY_ASSIGN(file, NcFile::open(path));
+    VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file));
+    VolumeData volume;
+    volume.sweeps.reserve(metadata.sweep_group_names.size());
+    for (std::size_t i = 0; i < metadata.sweep_group_names.size(); ++i) {
+        VORLAN_TRY_ASSIGN(sweep, read_cfradial1_sweep(file, i));
+        volume.sweeps.push_back(std::move(sweep));
+    }
+    volume.metadata = std::move(metadata);
+    return volume;
+}
+
+bool CfRadial1Backend::sniff(const std::string& path) const {
+    const auto extension = extension_of(path);
+    return extension && std::find(EXTENSIONS.begin(), EXTENSIONS.end(), *extension) != EXTENSIONS.end();
+}
+
+bool CfRadial1Backend::sniff_bytes(std::span<const std::byte> head) const {
+    if (starts_with(head, HDF5_SIGNATURE)) return true;
+    return starts_with(head, "CDF\x01"sv) || starts_with(head, "CDF\x02"sv);
+}
+
+Result<VolumeData> CfRadial1Backend::read_bytes(std::vector<std::byte> bytes) const {
+    bytes = {};
+    return RadarError::unsupported(std::string(name()) + ": in-memory bytes input not supported");
+}
+
+}  // namespace vorlan::cfradial1

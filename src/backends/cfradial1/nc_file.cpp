@@ -1,0 +1,39 @@
+// Opening and closing netCDF files, each call under the netCDF lock.
+#include "backends/cfradial1/nc_file.hpp"
+
+#include <netcdf.h>
+
+#include <utility>
+
+#include "backends/cfradial1/netcdf_lock.hpp"
+#include "util/utf8.hpp"
+
+namespace vorlan::cfradial1 {
+
+RadarError netcdf_status_error(int status) {
+    const char* text = nc_strerror(status);
+    return RadarError::net_cdf(utf8_lossy(text == nullptr ? "" : text));
+}
+
+Result<void> check_status(int status) {
+    if (status == NC_NOERR) return Ok{};
+    return netcdf_status_error(status);
+}
+
+Result<NcFile> NcFile::open(const std::string& path) {
+    // The library takes a C string: a NUL inside would open another file.
+    if (path.find('\0') != std::string::npos) return RadarError::net_cdf("path holds a NUL byte");
+    int ncid = CLOSED;
+    const int status = locked([&] { return nc_open(path.c_str(), NC_NOWRITE, &ncid); });
+    if (status != NC_NOERR) return netcdf_status_error(status);
+    return NcFile(ncid);
+}
+
+NcFile::NcFile(NcFile&& other) noexcept : ncid_(std::exchange(other.ncid_, CLOSED)) {}
+
+NcFile::~NcFile() {
+    if (ncid_ == CLOSED) return;
+    locked([&] { return nc_close(ncid_); });
+}
+
+}  // namespace vorlan::cfradial1

@@ -1,0 +1,37 @@
+// An open netCDF file and the conversion of library statuses into errors.
+#pragma once
+
+#include <string>
+
+#include "errors.hpp"
+
+namespace vorlan::cfradial1 {
+
+// A NetCdf error for a failed library status: "NetCDF error: " plus the
+// library's own text for it. Takes no lock (nc_strerror needs none).
+RadarError netcdf_status_error(int status);
+
+// Nothing for status 0, else `netcdf_status_error(status)`.
+Result<void> check_status(int status);
+
+// A file opened read-only, closed (status ignored) when the object goes.
+class NcFile {
+public:
+    // Opens `path` read-only; a library failure is NetCdf.
+    static Result<NcFile> open(const std::string& path);
+
+    NcFile(NcFile&& other) noexcept;
+    NcFile& operator=(NcFile&&) = delete;
+    NcFile(const NcFile&) = delete;
+    NcFile& operator=(const NcFile&) = delete;
+    ~NcFile();
+
+    int id() const noexcept { return ncid_; }
+
+private:
+    explicit NcFile(int ncid) noexcept : ncid_(ncid) {}
+    static constexpr int CLOSED = -1;
+    int ncid_ = CLOSED;
+};
+
+}  // namespace vorlan::cfradial1

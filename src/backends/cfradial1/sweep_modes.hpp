@@ -1,0 +1,25 @@
+// The scan mode of each sweep, from the sweep_mode variable.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/cfradial1/nc_file.hpp"
+#include "errors.hpp"
+#include "records.hpp"
+
+namespace vorlan::cfradial1 {
+
+// One text per entry of sweep_mode's first dimension (none for a variable
+// without dimensions): a netCDF string variable entry by entry, a character
+// array (sweep, string_length) row by row with its blank padding cut; an
+// entry that cannot be read, or a variable of another shape, gives
+// "unknown". MissingVariable when the file has no sweep_mode.
+Result<std::vector<std::string>> read_sweep_modes(const NcFile& file);
+
+// The SweepMode a mode text names in any letter case ("ppi", "rhi", "sur",
+// "vert", ...); 0 (azimuth_surveillance) for anything else.
+SweepMode sweep_mode_code(std::string_view text);
+
+}  // namespace vorlan::cfradial1

@@ -1,0 +1,100 @@
+// Test-only: small netCDF-4 files written in code, each library call under
+// the netCDF lock like every other call in the process.
+#pragma once
+
+#include <netcdf.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backends/cfradial1/netcdf_lock.hpp"
+
+namespace vorlan::cfradial1::testing {
+
+// A file in the temporary folder, removed when the writer goes; `close()`
+// finishes it for reading.
+class NcWriter {
+public:
+    NcWriter() {
+        static std::atomic<int> serial{0};
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("vorlan_cfradial1_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".nc"))
+                    .string();
+        check(locked([&] { return nc_create(path_.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_); }));
+    }
+    ~NcWriter() {
+        close();
+        std::filesystem::remove(path_);
+    }
+    NcWriter(const NcWriter&) = delete;
+    NcWriter& operator=(const NcWriter&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    int dim(const std::string& name, std::size_t length) {
+        int id = 0;
+        check(locked([&] { return nc_def_dim(ncid_, name.c_str(), length, &id); }));
+        return id;
+    }
+    int dim_id(const std::string& name) {
+        int id = 0;
+        check(locked([&] { return nc_inq_dimid(ncid_, name.c_str(), &id); }));
+        return id;
+    }
+    int var(const std::string& name, nc_type type, std::initializer_list<int> dims) {
+        const std::vector<int> ids(dims);
+        int id = 0;
+        check(locked([&] { return nc_def_var(ncid_, name.c_str(), type, static_cast<int>(ids.size()), ids.data(), &id); }));
+        return id;
+    }
+    void put(int var, const std::vector<double>& values) {
+        check(locked([&] { return nc_put_var_double(ncid_, var, values.data()); }));
+    }
+    void put(int var, const std::vector<int>& values) {
+        check(locked([&] { return nc_put_var_int(ncid_, var, values.data()); }));
+    }
+    void put_text(int var, const std::string& bytes) {
+        check(locked([&] { return nc_put_var_text(ncid_, var, bytes.data()); }));
+    }
+    void put_strings(int var, std::vector<const char*> values) {
+        check(locked([&] { return nc_put_var_string(ncid_, var, values.data()); }));
+    }
+    void att_text(int var, const std::string& name, const std::string& bytes) {
+        check(locked([&] { return nc_put_att_text(ncid_, var, name.c_str(), bytes.size(), bytes.data()); }));
+    }
+    void att_ubytes(int var, const std::string& name, const std::vector<unsigned char>& bytes) {
+        check(locked([&] { return nc_put_att_uchar(ncid_, var, name.c_str(), NC_UBYTE, bytes.size(), bytes.data()); }));
+    }
+    void att_string(int var, const std::string& name, const char* value) {
+        check(locked([&] { return nc_put_att_string(ncid_, var, name.c_str(), 1, &value); }));
+    }
+    void att_float(int var, const std::string& name, float value) {
+        check(locked([&] { return nc_put_att_float(ncid_, var, name.c_str(), NC_FLOAT, 1, &value); }));
+    }
+    void att_double(int var, const std::string& name, double value) {
+        check(locked([&] { return nc_put_att_double(ncid_, var, name.c_str(), NC_DOUBLE, 1, &value); }));
+    }
+    void att_short(int var, const std::string& name, short value) {
+        check(locked([&] { return nc_put_att_short(ncid_, var, name.c_str(), NC_SHORT, 1, &value); }));
+    }
+    void close() {
+        if (ncid_ < 0) return;
+        check(locked([&] { return nc_close(ncid_); }));
+        ncid_ = -1;
+    }
+
+private:
+    static void check(int status) { ASSERT_EQ(status, NC_NOERR) << nc_strerror(status); }
+
+    std::string path_;
+    int ncid_ = -1;
+};
+
+}  // namespace vorlan::cfradial1::testing

@@ -1,0 +1,152 @@
+// Recorded CfRadial1 files from several writers, and one netCDF file that is
+// not CfRadial1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "backends/cfradial1/backend.hpp"
+#include "testing/testdata.hpp"
+
+namespace vorlan::cfradial1 {
+namespace {
+
+const CfRadial1Backend BACKEND;
+
+TEST(CfRadial1RealFiles, RhiWithGlobalCoverage) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/cfrad.20211011_201733.023_to_20211011_201745.299_DOW8_RHI.nc");
+    auto volume = BACKEND.read(path.string());
+    ASSERT_TRUE(volume) << volume.error().display();
+    const VolumeMetadata& m = volume->metadata;
+    EXPECT_EQ(m.instrument_name, "DOW8");
+    EXPECT_EQ(m.institution, "");
+    EXPECT_EQ(m.time_coverage_start.format_iso_seconds(), "2021-10-11T20:17:33Z");
+    EXPECT_EQ(m.time_coverage_end.format_iso_seconds(), "2021-10-11T20:17:45Z");
+    EXPECT_FALSE(m.platform_type);  // a variable here, not a global attribute
+    EXPECT_EQ(m.sweep_group_names, std::vector<std::string>{"sweep_0"});
+    ASSERT_EQ(m.sweep_fixed_angles.size(), 1U);
+    EXPECT_NEAR(m.sweep_fixed_angles[0], 30.0, 0.01);
+    ASSERT_EQ(volume->sweeps.size(), 1U);
+    const SweepData& sweep = volume->sweeps[0];
+    EXPECT_EQ(sweep.metadata.sweep_mode, SweepMode::ElevationSurveillance);
+    EXPECT_EQ(sweep.coordinates.time.size(), 160U);
+    EXPECT_EQ(sweep.coordinates.range.size(), 1984U);
+    EXPECT_EQ(sweep.moments.size(), 8U);
+    const MomentData& dbz = sweep.moments.at("DBZHC");
+    EXPECT_EQ(dbz.data.rows(), 160U);
+    EXPECT_EQ(dbz.data.columns(), 1984U);
+    EXPECT_TRUE(dbz.scale_factor);
+    EXPECT_TRUE(dbz.add_offset);
+
+    auto scanned = BACKEND.scan(path.string());
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(scanned->latitude, m.latitude);
+    EXPECT_FALSE(std::isnan(m.latitude));
+}
+
+TEST(CfRadial1RealFiles, StoredSweepNumberKept) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/cfrad.20211011_223602.712_to_20211011_223612.091_DOW8_RHI.nc");
+    auto sweep = BACKEND.read_sweep(path.string(), 0);
+    ASSERT_TRUE(sweep) << sweep.error().display();
+    EXPECT_EQ(sweep->metadata.sweep_number, 2U);
+    EXPECT_NEAR(sweep->metadata.fixed_angle, 184.0, 0.01);
+    EXPECT_EQ(sweep->coordinates.time.size(), 148U);
+    EXPECT_EQ(sweep->coordinates.range.size(), 950U);
+    auto past = BACKEND.read_sweep(path.string(), 1);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().display(), "Invalid sweep index: 1");
+}
+
+TEST(CfRadial1RealFiles, AirborneTailRadar) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/cfrad.20181010_122951.196_to_20181010_122955.166_N42RF-TS_AIR.nc");
+    auto volume = BACKEND.read(path.string());
+    ASSERT_TRUE(volume) << volume.error().display();
+    ASSERT_EQ(volume->metadata.sweep_fixed_angles.size(), 1U);
+    EXPECT_NEAR(volume->metadata.sweep_fixed_angles[0], -20.0, 0.01);
+    EXPECT_TRUE(volume->metadata.altitude_agl);
+    const SweepData& sweep = volume->sweeps.at(0);
+    EXPECT_EQ(sweep.metadata.sweep_mode, SweepMode::ElevationSurveillance);
+    EXPECT_EQ(sweep.moments.size(), 17U);
+    EXPECT_EQ(sweep.moments.at("DBZ").data.rows(), 360U);
+    EXPECT_EQ(sweep.moments.at("DBZ").data.columns(), 627U);
+}
+
+TEST(CfRadial1RealFiles, RaggedStorageHasNoMoments) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc");
+    auto volume = BACKEND.read(path.string());
+    ASSERT_TRUE(volume) << volume.error().display();
+    ASSERT_EQ(volume->sweeps.size(), 1U);
+    EXPECT_TRUE(volume->sweeps[0].moments.empty());
+    EXPECT_EQ(volume->sweeps[0].coordinates.time.size(), 360U);
+}
+
+TEST(CfRadial1RealFiles, CoverageOnlyAsVariablesFailsForTheAttribute) {
+    for (const char* name : {"cfradial1/example_cfradial_ppi.nc", "cfradial1/example_cfradial_rhi.nc",
+                             "cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc",
+                             "cfradial1/example_plot_ppi_single_sweep.nc",
+                             "cfradial1/Z__C_RJTD_20230801200000_RDR_JMAGPV_RS47937_Gar0p250km0p70deg_PRref_N18_ANAL_"
+                             "cfrad.nc",
+                             "cfradial1/20220628072500_savevol_COSMO_LOOKUP_TEMP.nc"}) {
+        VORLAN_TESTDATA_FILE(path, name);
+        auto scanned = BACKEND.scan(path.string());
+        ASSERT_FALSE(scanned) << name;
+        EXPECT_EQ(scanned.error().display(), "Missing required attribute: time_coverage_start") << name;
+        EXPECT_FALSE(BACKEND.read(path.string())) << name;
+    }
+}
+
+TEST(CfRadial1RealFiles, SweepsReadWithoutCoverageAttributes) {
+    struct Case {
+        const char* file;
+        std::uint64_t index;
+        SweepMode mode;
+        std::size_t rays, gates, moments;
+    };
+    const Case cases[] = {
+        {"cfradial1/example_cfradial_rhi.nc", 0, SweepMode::ElevationSurveillance, 40, 45, 1},
+        // 360 one-ray vertically pointing sweeps.
+        {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc", 0, SweepMode::VerticalPointing, 1, 201, 17},
+        // Mode rows padded with blanks.
+        {"cfradial1/example_plot_ppi_single_sweep.nc", 3, SweepMode::AzimuthSurveillance, 0, 755, 1},
+        // string_length is the unlimited dimension.
+        {"cfradial1/Z__C_RJTD_20230801200000_RDR_JMAGPV_RS47937_Gar0p250km0p70deg_PRref_N18_ANAL_cfrad.nc", 0,
+         SweepMode::AzimuthSurveillance, 512, 600, 1},
+        {"cfradial1/20220628072500_savevol_COSMO_LOOKUP_TEMP.nc", 0, SweepMode::AzimuthSurveillance, 360, 492, 1},
+    };
+    for (const Case& c : cases) {
+        VORLAN_TESTDATA_FILE(path, c.file);
+        auto sweep = BACKEND.read_sweep(path.string(), c.index);
+        ASSERT_TRUE(sweep) << c.file << ": " << sweep.error().display();
+        EXPECT_EQ(sweep->metadata.sweep_mode, c.mode) << c.file;
+        if (c.rays != 0) {
+            EXPECT_EQ(sweep->coordinates.time.size(), c.rays) << c.file;
+        }
+        EXPECT_EQ(sweep->coordinates.range.size(), c.gates) << c.file;
+        EXPECT_EQ(sweep->moments.size(), c.moments) << c.file;
+        for (const auto& [name, moment] : sweep->moments)
+            EXPECT_EQ(moment.data.rows(), sweep->coordinates.time.size()) << c.file << " " << name;
+    }
+}
+
+TEST(CfRadial1RealFiles, LastOfManyOneRaySweeps) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc");
+    auto last = BACKEND.read_sweep(path.string(), 359);
+    ASSERT_TRUE(last) << last.error().display();
+    EXPECT_EQ(last->coordinates.azimuth.size(), 1U);
+    EXPECT_EQ(last->moments.at("attenuation_corrected_reflectivity_h").data.rows(), 1U);
+    auto past = BACKEND.read_sweep(path.string(), 360);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().kind, ErrorKind::InvalidSweepIndex);
+}
+
+TEST(CfRadial1RealFiles, NotCfRadialNetCdf) {
+    VORLAN_TESTDATA_FILE(path, "cfradial1/edge_netcdf.nc");
+    auto scanned = BACKEND.scan(path.string());
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().display(), "Missing required variable: latitude");
+    auto sweep = BACKEND.read_sweep(path.string(), 0);
+    ASSERT_FALSE(sweep);
+    EXPECT_EQ(sweep.error().display(), "Missing required variable: sweep_start_ray_index");
+}
+
+}  // namespace
+}  // namespace vorlan::cfradial1

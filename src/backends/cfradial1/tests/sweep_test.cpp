@@ -1,0 +1,163 @@
+// Sweeps: ray spans, sweep modes and which variables become moments.
+#include <gtest/gtest.h>
+
+#include "backends/cfradial1/sweep.hpp"
+#include "backends/cfradial1/sweep_modes.hpp"
+#include "backends/cfradial1/tests/volume_fixture.hpp"
+
+namespace vorlan::cfradial1 {
+namespace {
+
+using namespace testing;
+
+Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
+    w.close();
+    auto file = NcFile::open(w.path());
+    if (!file) return file.error();
+    return read_cfradial1_sweep(*file, index);
+}
+
+TEST(CfRadial1Sweep, SecondSweepKeepsStoredValuesOfItsRays) {
+    NcWriter w;
+    write_volume(w);
+    auto sweep = sweep_of(w, 1);
+    ASSERT_TRUE(sweep) << sweep.error().display();
+    EXPECT_EQ(sweep->metadata.sweep_number, 4U);
+    EXPECT_EQ(sweep->metadata.fixed_angle, 1.5);
+    EXPECT_EQ(sweep->metadata.sweep_mode, SweepMode::ElevationSurveillance);
+    EXPECT_TRUE(sweep->metadata.is_complete);
+    EXPECT_FALSE(sweep->metadata.prt_mode);
+    const auto& c = sweep->coordinates;
+    ASSERT_EQ(c.time.size(), 10U);
+    EXPECT_EQ(c.time.front(), 1010.0);
+    EXPECT_EQ(c.time.back(), 1019.0);
+    EXPECT_EQ(c.azimuth.front(), 10.0F);
+    EXPECT_EQ(c.range, (std::vector<float>{250, 500, 750, 1000, 1250}));
+
+    ASSERT_EQ(sweep->moments.size(), 1U);
+    const MomentData& dbz = sweep->moments.at("DBZ");
+    EXPECT_EQ(dbz.units, "dBZ");
+    EXPECT_EQ(dbz.standard_name, "equivalent_reflectivity_factor");
+    EXPECT_EQ(dbz.long_name, "Reflectivity");
+    EXPECT_EQ(dbz.fill_value, -9999.0F);
+    EXPECT_EQ(dbz.scale_factor, 0.5F);
+    EXPECT_EQ(dbz.add_offset, 1.0F);
+    ASSERT_EQ(dbz.data.rows(), 10U);
+    ASSERT_EQ(dbz.data.columns(), FIXTURE_GATES);
+    EXPECT_EQ(dbz.data.at_unchecked(0, 0), 100.0F);
+    EXPECT_EQ(dbz.data.at_unchecked(9, 4), 194.0F);
+}
+
+TEST(CfRadial1Sweep, WhichVariablesAreMoments) {
+    NcWriter w;
+    write_volume(w);
+    const int time = w.dim_id("time");
+    const int range = w.dim_id("range");
+    w.put(w.var("SHORT_GATES", NC_FLOAT, {time, w.dim("few", FIXTURE_GATES - 1)}),
+          std::vector<double>(FIXTURE_RAYS * (FIXTURE_GATES - 1), 1.0));
+    w.put(w.var("LONG_GATES", NC_FLOAT, {time, w.dim("many", FIXTURE_GATES + 2)}),
+          std::vector<double>(FIXTURE_RAYS * (FIXTURE_GATES + 2), 2.0));
+    w.put(w.var("PER_RAY", NC_FLOAT, {time}), std::vector<double>(FIXTURE_RAYS, 3.0));
+    const int odd = w.var("ODD_ATTRS", NC_SHORT, {time, range});
+    w.att_short(odd, "_FillValue", -32768);
+    w.att_double(odd, "scale_factor", 0.01);
+    w.att_string(odd, "units", "dBZ");
+    w.att_string(odd, "standard_name", "reflectivity");
+    w.att_ubytes(odd, "long_name", {0x68, 0x69});
+    w.put(odd, std::vector<int>(FIXTURE_RAYS * FIXTURE_GATES, -5));
+    auto sweep = sweep_of(w, 0);
+    ASSERT_TRUE(sweep) << sweep.error().display();
+
+    EXPECT_FALSE(sweep->moments.count("SHORT_GATES"));
+    EXPECT_FALSE(sweep->moments.count("PER_RAY"));
+    EXPECT_FALSE(sweep->moments.count("time"));
+    ASSERT_TRUE(sweep->moments.count("LONG_GATES"));
+    EXPECT_EQ(sweep->moments.at("LONG_GATES").data.columns(), FIXTURE_GATES);
+    const MomentData& odd_moment = sweep->moments.at("ODD_ATTRS");
+    EXPECT_EQ(odd_moment.units, "unknown");
+    EXPECT_FALSE(odd_moment.fill_value);
+    EXPECT_FALSE(odd_moment.scale_factor);
+    EXPECT_FALSE(odd_moment.standard_name);
+    EXPECT_FALSE(odd_moment.long_name);
+    EXPECT_EQ(odd_moment.data.at_unchecked(9, 4), -5.0F);
+}
+
+TEST(CfRadial1Sweep, IndexPastTheStartListIsInvalidSweepIndex) {
+    NcWriter w;
+    write_volume(w);
+    auto sweep = sweep_of(w, 2);
+    ASSERT_FALSE(sweep);
+    EXPECT_EQ(sweep.error().kind, ErrorKind::InvalidSweepIndex);
+    EXPECT_EQ(sweep.error().number, 2U);
+}
+
+TEST(CfRadial1Sweep, MalformedRaySpansFailWithoutReadingOutside) {
+    struct Case {
+        const char* what;
+        std::vector<int> starts, ends;
+        std::size_t sweep;
+        std::uint64_t rays;  // when it reads
+    };
+    const Case cases[] = {
+        {"negative start", {-1, 10}, {9, 19}, 0, 0},
+        {"start past end + 1", {0, 12}, {9, 10}, 1, 0},
+        {"end past the rays", {0, 10}, {9, 20}, 1, 0},
+        {"empty span reads", {0, 10}, {9, 9}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        NcWriter w;
+        write_site(w);
+        write_coverage(w);
+        write_sweeps(w, c.starts, c.ends);
+        write_rays(w);
+        auto sweep = sweep_of(w, c.sweep);
+        if (c.rays != 0) {
+            ASSERT_TRUE(sweep) << c.what << ": " << sweep.error().display();
+            EXPECT_TRUE(sweep->coordinates.time.empty()) << c.what;
+            EXPECT_EQ(sweep->moments.at("DBZ").data.rows(), 0U) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(sweep) << c.what;
+        EXPECT_EQ(sweep.error().kind, ErrorKind::InvalidFormat) << c.what;
+    }
+}
+
+TEST(CfRadial1Sweep, SweepModeVariableShapes) {
+    NcWriter w;
+    write_site(w);
+    write_coverage(w);
+    write_sweeps(w, {0, 10}, {9, 19}, {});
+    write_rays(w);
+    const int sweep = w.dim_id("sweep");
+    const std::string padded = std::string("rhi") + std::string(5, ' ') + std::string("sur\0\0\0\0\0", 8);
+    w.put_text(w.var("sweep_mode", NC_CHAR, {sweep, w.dim("string_length", 8)}), padded);
+    w.close();
+    auto file = NcFile::open(w.path());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(read_sweep_modes(*file).value(), (std::vector<std::string>{"rhi", "sur"}));
+
+    NcWriter scalar;
+    scalar.put_text(scalar.var("sweep_mode", NC_CHAR, {}), "r");
+    scalar.close();
+    auto scalar_file = NcFile::open(scalar.path());
+    ASSERT_TRUE(scalar_file);
+    EXPECT_TRUE(read_sweep_modes(*scalar_file).value().empty());
+}
+
+TEST(CfRadial1Sweep, SweepModeCodes) {
+    const std::pair<const char*, SweepMode> cases[] = {
+        {"azimuth_surveillance", SweepMode::AzimuthSurveillance}, {"PPI", SweepMode::AzimuthSurveillance},
+        {"sur", SweepMode::AzimuthSurveillance},   {"RHI", SweepMode::ElevationSurveillance},
+        {"elevation_surveillance", SweepMode::ElevationSurveillance}, {"Sector", SweepMode::Sector},
+        {"sec", SweepMode::Sector},               {"pointing", SweepMode::Pointing},
+        {"pnt", SweepMode::Pointing},             {"calibration", SweepMode::Calibration},
+        {"CAL", SweepMode::Calibration},          {"vertical_pointing", SweepMode::VerticalPointing},
+        {"vert", SweepMode::VerticalPointing},    {"coplane", SweepMode::AzimuthSurveillance},
+        {"manual_rhi", SweepMode::AzimuthSurveillance}, {"idle", SweepMode::AzimuthSurveillance},
+        {"unknown", SweepMode::AzimuthSurveillance}, {"rhi ", SweepMode::AzimuthSurveillance},
+    };
+    for (const auto& [text, code] : cases) EXPECT_EQ(sweep_mode_code(text), code) << text;
+}
+
+}  // namespace
+}  // namespace vorlan::cfradial1

@@ -1,0 +1,65 @@
+// Finding netCDF variables and reading their values, each library call under
+// the netCDF lock.
+#pragma once
+
+#include <netcdf.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backends/cfradial1/nc_file.hpp"
+#include "errors.hpp"
+
+namespace vorlan::cfradial1 {
+
+// Most values one read returns. Real CfRadial1 variables stay far below it
+// (a large volume holds some tens of millions of gates); a dimension length
+// beyond it comes from a broken or hostile header and would only exhaust
+// memory, the storage of a netCDF-4 variable being allowed to be unwritten.
+inline constexpr std::size_t MAX_READ_VALUES = std::size_t{1} << 28;
+
+struct Variable {
+    int group = 0;
+    int id = 0;
+    nc_type type = NC_NAT;
+    std::vector<std::size_t> lengths;  // one per dimension, storage order
+    std::string name;
+};
+
+// The root-group variable `name`; nothing when the file has none. Other
+// library failures are NetCdf.
+Result<std::optional<Variable>> find_variable(const NcFile& file, const std::string& name);
+
+// The same, with an absent variable as MissingVariable carrying `name`.
+Result<Variable> require_variable(const NcFile& file, const std::string& name);
+
+// Names of the root group's variables in the library's order.
+Result<std::vector<std::string>> variable_names(const NcFile& file);
+
+// The number of values `count` selects, or an error past MAX_READ_VALUES.
+Result<std::size_t> bounded_value_count(const Variable& variable, std::span<const std::size_t> count);
+
+// Reads the hyperslab start/count (stride 1, one entry per dimension) into
+// `out`, converted by the library; `out` holds the product of `count`.
+Result<void> read_slab(const Variable& variable, std::span<const std::size_t> start,
+                       std::span<const std::size_t> count, int* out);
+Result<void> read_slab(const Variable& variable, std::span<const std::size_t> start,
+                       std::span<const std::size_t> count, float* out);
+Result<void> read_slab(const Variable& variable, std::span<const std::size_t> start,
+                       std::span<const std::size_t> count, double* out);
+
+// Every value of the variable `name`, flattened in storage order.
+Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name);
+Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name);
+Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name);
+
+// Value 0 of a one-dimensional variable, or the value of one without
+// dimensions (how CfRadial1 stores a fixed site). Any other rank is NetCdf.
+Result<double> read_scalar_f64(const NcFile& file, const std::string& name);
+Result<std::int32_t> read_scalar_i32(const NcFile& file, const std::string& name);
+
+}  // namespace vorlan::cfradial1
