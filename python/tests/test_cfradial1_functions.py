@@ -2,7 +2,7 @@
 
 import numpy as np
 
-from helpers import assert_same_metadata, needs, raised
+from binding_helpers import assert_same_metadata, needs, raised
 
 RHI = "cfradial1/cfrad.20211011_201733.023_to_20211011_201745.299_DOW8_RHI.nc"
 NO_COVERAGE = "cfradial1/example_cfradial_ppi.nc"
