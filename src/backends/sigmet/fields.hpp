@@ -1,5 +1,5 @@
-// The two IRIS field forms every header shares: YMDS time stamps and
-// NUL-padded fixed-width texts.
+// The field forms every IRIS header shares: little-endian numbers at fixed
+// offsets, YMDS time stamps and NUL-padded fixed-width texts.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,15 @@
 #include "util/datetime.hpp"
 
 namespace vorlan::sigmet {
+
+// The little-endian field at `offset` of a structure whose length has been
+// checked to cover it (`structure` is taken by value; its position does not
+// count).
+template <CursorScalar T>
+T field_at(ByteCursor structure, std::uint64_t offset) noexcept {
+    (void)structure.skip(offset);
+    return structure.read_le_unchecked<T>();
+}
 
 // The 12-byte YMDS time at the cursor (seconds since midnight i32, ms u16 of
 // which the low 10 bits count, year, month, day i16), moving past it. A year,

@@ -23,12 +23,6 @@ constexpr std::uint64_t ALTITUDE = CONFIGURATION + 188;      // i32 cm above sea
 
 constexpr double BINARY_ANGLE_32 = 180.0 / 2147483648.0;
 
-template <class T>
-T field_at(ByteCursor header, std::uint64_t offset) {
-    (void)header.skip(offset);
-    return header.read_le_unchecked<T>();
-}
-
 }  // namespace
 
 Result<IngestHeader> read_ingest_header(std::span<const std::byte> file, std::uint64_t base) {

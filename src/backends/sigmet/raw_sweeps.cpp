@@ -39,12 +39,6 @@ struct DataHeader {
 
 float binary_angle_16(std::uint16_t word) { return static_cast<float>(word * 360.0 / 65536.0); }
 
-template <class T>
-T field_at(ByteCursor header, std::uint64_t offset) {
-    (void)header.skip(offset);
-    return header.read_le_unchecked<T>();
-}
-
 Result<DataHeader> read_data_header(ByteCursor header) {
     ByteCursor time_field = header;
     (void)time_field.skip(START_TIME);

@@ -26,12 +26,6 @@ constexpr std::uint64_t TASK_NAME = 1576;       // 12 bytes (TASK_END_INFO)
 // Speed of light 299792458 m/s as the nearest float32.
 constexpr float SPEED_OF_LIGHT_MPS = 299792448.0f;
 
-template <class T>
-T field_at(ByteCursor task, std::uint64_t offset) {
-    (void)task.skip(offset);
-    return task.read_le_unchecked<T>();
-}
-
 // Antenna scan modes: 1 PPI sector, 2 RHI, 3 manual, 4 PPI full circle.
 std::uint16_t scan_mode_code_of(std::uint16_t antenna_scan_mode) {
     switch (antenna_scan_mode) {
