@@ -4,6 +4,7 @@
 #include "backends/sigmet/raw_sweeps.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "backends/common/byte_cursor.hpp"
@@ -73,7 +74,7 @@ float ray_azimuth(std::uint16_t start_word, std::uint16_t end_word) {
 
 class SweepDecoder {
 public:
-    SweepDecoder(const SweepWalkSetup& setup) : setup_(setup), ray_(setup.bin_count + RAY_HEADER_WORDS) {}
+    explicit SweepDecoder(const SweepWalkSetup& setup) : setup_(setup), ray_(setup.bin_count + RAY_HEADER_WORDS) {}
 
     // Decodes one data type's ray into `slot`.
     Result<void> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
@@ -92,7 +93,7 @@ public:
             if (info) slot.values[info->code] = {};
             return Ok{};
         }
-        if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, info->converter);
+        if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
         if (sets_geometry) {
             slot.azimuth_deg = ray_azimuth(ray_[0], ray_[2]);
             slot.elevation_deg = binary_angle_16(ray_[1]);
@@ -104,21 +105,33 @@ public:
 private:
     // 8 to 15 bits per bin pack two bins per word, low byte first; any other
     // width (16 and up, or negative) is one bin per word.
-    std::vector<float> convert_bins(std::int16_t bits_per_bin, Converter convert) const {
+    // Packed bins go through a table of the converter's 256 results, the
+    // same float32 values as converting each bin.
+    std::vector<float> convert_bins(std::int16_t bits_per_bin, const DataTypeInfo& info) {
         const std::size_t bins = setup_.bin_count;
         const std::uint16_t* words = ray_.data() + RAY_HEADER_WORDS;
         std::vector<float> values(bins);
-        const bool packed = bits_per_bin >= 8 && bits_per_bin < 16;
-        for (std::size_t i = 0; i < bins; ++i) {
-            const std::uint16_t raw = packed ? static_cast<std::uint16_t>(i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8)
-                                             : words[i];
-            values[i] = convert(raw, setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+        if (bits_per_bin >= 8 && bits_per_bin < 16) {
+            const std::array<float, 256>& table = byte_table(info);
+            for (std::size_t i = 0; i < bins; ++i) values[i] = table[i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8];
+        } else {
+            for (std::size_t i = 0; i < bins; ++i)
+                values[i] = info.converter(words[i], setup_.nyquist_velocity_mps, setup_.wavelength_cm);
         }
         return values;
     }
 
+    const std::array<float, 256>& byte_table(const DataTypeInfo& info) {
+        auto [entry, added] = byte_tables_.try_emplace(info.code);
+        if (added)
+            for (unsigned raw = 0; raw < 256; ++raw)
+                entry->second[raw] = info.converter(static_cast<std::uint16_t>(raw), setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+        return entry->second;
+    }
+
     const SweepWalkSetup& setup_;
     std::vector<std::uint16_t> ray_;
+    std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
 };
 
 }  // namespace

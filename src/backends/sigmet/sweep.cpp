@@ -2,6 +2,7 @@
 // as its time, and sorts after every ray with an angle.
 #include "backends/sigmet/sweep.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "backends/nexrad/conversions.hpp"
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/task_configuration.hpp"
+#include "util/pool.hpp"
 
 namespace vorlan::sigmet {
 namespace {
@@ -61,12 +63,19 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
         [t0](const RawRay& ray) { return t0 + static_cast<double>(ray.time_offset_s); });
     built.coordinates.range.assign(ranges.begin(), ranges.end());
 
+    // Of two codes sharing a moment name the first listed supplies it.
+    std::vector<const DataTypeInfo*> supplying;
     for (std::uint8_t code : codes) {
         const DataTypeInfo* info = find_data_type(code);
-        if (info == nullptr || built.moments.contains(std::string(info->moment))) continue;
-        VORLAN_TRY_ASSIGN(moment, build_moment(sweep, order, ranges.size(), *info));
-        built.insert_moment(std::move(moment));
+        const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
+        if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
     }
+    // Moments of one sweep are built in parallel too: a one-sweep volume
+    // would otherwise build on one core.
+    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(supplying.size(), [&](std::size_t m) {
+                          return build_moment(sweep, order, ranges.size(), *supplying[m]);
+                      })));
+    for (MomentData& moment : moments) built.insert_moment(std::move(moment));
 
     SweepMetadata& metadata = built.metadata;
     metadata.sweep_number = sweep.index;
