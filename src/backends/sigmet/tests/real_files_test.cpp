@@ -133,5 +133,25 @@ TEST(SigmetRealFiles, ProductFilesAreRefused) {
     EXPECT_EQ(scanned.error().text, "unexpected structure_identifier -29921; expected 23 (INGEST_HEADER) or 27 (PRODUCT_HDR)");
 }
 
+// Every cut of a real file either parses or fails with an error value; run
+// under the sanitizers this also proves no read leaves the buffer.
+TEST(SigmetRealFiles, TruncatedAndCorruptedCopiesFailCleanly) {
+    VORLAN_TESTDATA_FILE(path, "sigmet/example_sigmet_ppi.sigmet");
+    const std::vector<std::byte> whole = vorlan::testing::read_bytes(path);
+    const SigmetBackend backend;
+    for (std::size_t length = 0; length < whole.size(); length += 61) {
+        auto volume = backend.read_bytes(std::vector<std::byte>(whole.begin(), whole.begin() + length));
+        if (!volume.ok()) {
+            EXPECT_EQ(volume.error().kind, ErrorKind::MalformedRecord) << length << ": " << volume.error().display();
+        }
+    }
+    for (std::size_t at = 12288; at < whole.size(); at += 37) {
+        std::vector<std::byte> corrupted = whole;
+        corrupted[at] = ~corrupted[at];
+        corrupted[at + 1] = std::byte{0x7F};
+        (void)backend.read_bytes(std::move(corrupted));
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::sigmet
