@@ -78,19 +78,22 @@ public:
 
     // Decodes one data type's ray into `slot`.
     Result<void> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
-        std::fill(ray_.begin(), ray_.end(), std::uint16_t{0});
+        // Only words below the last ray's literal reach can be non-zero.
+        std::fill(ray_.begin(), ray_.begin() + static_cast<std::ptrdiff_t>(literal_end_), std::uint16_t{0});
+        literal_end_ = 0;
         std::size_t write_position = 0;
         bool empty = true;
         while (true) {
             VORLAN_TRY_ASSIGN(code, words.read_record_u16());
             if (code == END_OF_RAY) break;
             empty = false;
-            VORLAN_TRY(decode_rle_code(words, ray_, write_position, (code & 0x8000u) != 0,
-                                       static_cast<std::uint16_t>(code & 0x7FFFu)));
+            const bool literal = (code & 0x8000u) != 0;
+            VORLAN_TRY(decode_rle_code(words, ray_, write_position, literal, static_cast<std::uint16_t>(code & 0x7FFFu)));
+            if (literal) literal_end_ = std::max(literal_end_, std::min(write_position, ray_.size()));
         }
         const DataTypeInfo* info = find_data_type(header.data_type);
         if (empty) {
-            if (info) slot.values[info->code] = {};
+            if (info) slot.values[info->code] = RayValues{};
             return Ok{};
         }
         if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
@@ -104,20 +107,24 @@ public:
 
 private:
     // 8 to 15 bits per bin pack two bins per word, low byte first; any other
-    // width (16 and up, or negative) is one bin per word.
-    // Packed bins go through a table of the converter's 256 results, the
-    // same float32 values as converting each bin.
-    std::vector<float> convert_bins(std::int16_t bits_per_bin, const DataTypeInfo& info) {
-        const std::size_t bins = setup_.bin_count;
+    // width (16 and up, or negative) is one bin per word. Packed bins go
+    // through a table of the converter's 256 results, the same float32
+    // values as converting each bin.
+    RayValues convert_bins(std::int16_t bits_per_bin, const DataTypeInfo& info) {
+        const bool packed = bits_per_bin >= 8 && bits_per_bin < 16;
+        const std::size_t data_words = literal_end_ > RAY_HEADER_WORDS ? literal_end_ - RAY_HEADER_WORDS : 0;
+        const std::size_t reached = std::min<std::size_t>(setup_.bin_count, packed ? 2 * data_words : data_words);
         const std::uint16_t* words = ray_.data() + RAY_HEADER_WORDS;
-        std::vector<float> values(bins);
-        if (bits_per_bin >= 8 && bits_per_bin < 16) {
+        RayValues values;
+        values.head.resize(reached);
+        if (packed) {
             const std::array<float, 256>& table = byte_table(info);
-            for (std::size_t i = 0; i < bins; ++i) values[i] = table[i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8];
+            for (std::size_t i = 0; i < reached; ++i) values.head[i] = table[i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8];
         } else {
-            for (std::size_t i = 0; i < bins; ++i)
-                values[i] = info.converter(words[i], setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+            for (std::size_t i = 0; i < reached; ++i)
+                values.head[i] = info.converter(words[i], setup_.nyquist_velocity_mps, setup_.wavelength_cm);
         }
+        values.tail = info.converter(0, setup_.nyquist_velocity_mps, setup_.wavelength_cm);
         return values;
     }
 
@@ -131,6 +138,7 @@ private:
 
     const SweepWalkSetup& setup_;
     std::vector<std::uint16_t> ray_;
+    std::size_t literal_end_ = 0;  // first word of ray_ no literal run of the current ray reached
     std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
 };
 

@@ -15,12 +15,21 @@
 
 namespace vorlan::sigmet {
 
+// The converted bins of one data type's ray: `head` as decoded, then `tail`
+// for every later bin (bins no literal run reached hold raw 0; an empty ray
+// is all NaN). Memory follows the words the file holds, not the header's
+// bin count.
+struct RayValues {
+    std::vector<float> head;
+    float tail = std::numeric_limits<float>::quiet_NaN();
+
+    float at(std::size_t bin) const noexcept { return bin < head.size() ? head[bin] : tail; }
+};
+
 // One ray slot of a sweep.
 struct RawRay {
-    // The converted bins of each known data type this ray delivered. An empty
-    // list stands for an empty ray: a value-less entry (every bin NaN) that
-    // costs no memory.
-    std::unordered_map<std::uint8_t, std::vector<float>> values;
+    // The bins of each known data type this ray delivered, bin_count each.
+    std::unordered_map<std::uint8_t, RayValues> values;
     float azimuth_deg = std::numeric_limits<float>::quiet_NaN();    // [0, 360)
     float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // [0, 360): negative angles near 360
     float time_offset_s = 0.0f;  // since the sweep start
@@ -48,7 +57,8 @@ struct SweepWalkSetup {
 // neither 0 nor the expected one; a file that ends between rays leaves the
 // remaining slots empty. Fails with MalformedRecord when a ray is cut short
 // or overruns its buffer, or for an invalid data-header time. Holds one ray
-// buffer of bin_count + 6 words; empty rays store nothing.
+// buffer of bin_count + 6 words; each ray keeps only the bins its literal
+// runs reached.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
 
 }  // namespace vorlan::sigmet

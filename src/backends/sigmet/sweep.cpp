@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <string>
 
 #include "backends/common/metadata.hpp"
@@ -37,11 +38,13 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
     moment.fill_value = std::numeric_limits<float>::quiet_NaN();
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
-    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) -> std::optional<std::span<const float>> {
+    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) {
         const auto& values = sweep.rays[slot].values;
         const auto found = values.find(info.code);
-        if (found == values.end()) return std::nullopt;
-        return std::span<const float>(found->second);
+        const RayValues* ray = found == values.end() ? nullptr : &found->second;
+        auto bins = std::views::iota(std::size_t{0}, gates) |
+                    std::views::transform([ray](std::size_t bin) { return ray->at(bin); });
+        return ray ? std::optional(bins) : std::nullopt;
     });
     return moment;
 }

@@ -2,7 +2,9 @@
 // rules, slot counts, run-length codes, bin packing and ray geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
@@ -22,9 +24,13 @@ SigmetFile parsed_ok(IrisFile& file) {
     return parsed.ok() ? std::move(parsed).value() : SigmetFile{};
 }
 
-const std::vector<float>* values_of(const RawRay& ray, std::uint8_t code) {
+// The `bins` values of `code` in `ray`, if it has an entry.
+std::optional<std::vector<float>> values_of(const RawRay& ray, std::uint8_t code, std::size_t bins = 4) {
     const auto found = ray.values.find(code);
-    return found == ray.values.end() ? nullptr : &found->second;
+    if (found == ray.values.end()) return std::nullopt;
+    std::vector<float> values;
+    for (std::size_t bin = 0; bin < bins; ++bin) values.push_back(found->second.at(bin));
+    return values;
 }
 
 // 8-bit bins 0x40 0x42 (0 and 1 dBZ) then 0x44 0x46, as two words.
@@ -106,8 +112,9 @@ TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
     file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
     const SigmetFile parsed = parsed_ok(file);
     const auto& rays = parsed.sweeps.at(0).rays;
-    ASSERT_NE(values_of(rays[0], 2), nullptr);
-    EXPECT_TRUE(values_of(rays[0], 2)->empty());
+    ASSERT_TRUE(values_of(rays[0], 2));
+    EXPECT_TRUE(std::ranges::all_of(*values_of(rays[0], 2), [](float v) { return std::isnan(v); }));
+    EXPECT_TRUE(rays[0].values.at(2).head.empty());
     EXPECT_TRUE(std::isnan(rays[0].azimuth_deg));
     EXPECT_EQ(rays[1].azimuth_deg, 46.40625f);
     EXPECT_EQ(rays[1].elevation_deg, 1.40625f);
@@ -133,8 +140,11 @@ TEST(SigmetRawSweeps, AzimuthIsTheMeanAcrossNorth) {
 TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
     IrisFile file;
     file.put<std::uint16_t>(TASK + 782, 5).begin_sweep(1, {{}}).ray(0, 0, 0, 0, {LOW, HIGH, 0xFF48});
+    // A literal run that stops short: the bins after it hold raw 0 (-32 dBZ).
+    file.ray(0, 0, 0, 0, {LOW});
     const SigmetFile parsed = parsed_ok(file);
-    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[1], 2, 5), (std::vector<float>{0.0f, 1.0f, -32.0f, -32.0f, -32.0f}));
 }
 
 TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
@@ -142,6 +152,7 @@ TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
     accepted.begin_sweep(1, {{}}).words({20, 1});
     const SigmetFile parsed = parsed_ok(accepted);
     EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2), std::vector<float>(4, -32.0f));
+    EXPECT_TRUE(parsed.sweeps.at(0).rays[0].values.at(2).head.empty());  // nothing stored for a run of zeros
 
     IrisFile refused;
     refused.begin_sweep(1, {{}}).words({80, 1});
@@ -158,7 +169,7 @@ TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 0, 65535});
     const SigmetFile narrow_parsed = parsed_ok(narrow);
     const RawRay& ray = narrow_parsed.sweeps.at(0).rays[0];
-    EXPECT_EQ(values_of(ray, 2), nullptr);
+    EXPECT_FALSE(values_of(ray, 2));
     EXPECT_EQ(*values_of(ray, 9), (std::vector<float>{0.0f, 1.0f, -327.68f, 327.67f}));
     EXPECT_TRUE(std::isnan(ray.azimuth_deg));  // only the first header's ray sets the geometry
 
