@@ -19,6 +19,9 @@ enum class ErrorMapping : std::uint8_t {
     ReadNexradBytes,
     ScanNexradBytes,
     NexradChunks,  // read_nexrad_chunks and scan_nexrad_chunks alike
+    ReadSigmetFile,
+    ScanSigmetFile,
+    ReadSigmetBytes,
     AutoBackend,
     PerMoment,  // decode_nexrad_* and nexrad_*_encoding
     Dealiasing,

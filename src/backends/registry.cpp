@@ -4,6 +4,7 @@
 
 #include "cfradial1/backend.hpp"
 #include "nexrad/backend.hpp"
+#include "sigmet/backend.hpp"
 
 namespace vorlan::backends {
 namespace {
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<common::Backend>> all_backends() {
     std::vector<std::unique_ptr<common::Backend>> backends;
     backends.push_back(std::make_unique<cfradial1::CfRadial1Backend>());
     backends.push_back(std::make_unique<nexrad::Level2Backend>());
+    backends.push_back(std::make_unique<sigmet::SigmetBackend>());
     return backends;
 }
 

@@ -1,0 +1,65 @@
+// Whole SIGMET reads split into their two steps: parsing (headers and the
+// sequential run-length walk of every ray) and volume building (sweeps on
+// the worker pool). Set VORLAN_NUM_THREADS to vary the worker count.
+//
+//   sigmet_volume_bench [--repeat N] FILE
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends/sigmet/sigmet_file.hpp"
+#include "backends/sigmet/volume.hpp"
+#include "util/pool.hpp"
+#include "util/read_file.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeat = 10;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else {
+            path = argv[i];
+        }
+    }
+    if (path.empty()) fail("usage: sigmet_volume_bench [--repeat N] FILE");
+    auto bytes = vorlan::read_whole_file(path);
+    if (!bytes) fail(path + ": " + bytes.error().display());
+
+    std::vector<double> parse, build;
+    std::size_t sweeps = 0;
+    for (int r = 0; r < repeat; ++r) {
+        const auto parse_start = Clock::now();
+        auto file = vorlan::sigmet::parse_sigmet_file(*bytes);
+        parse.push_back(seconds_since(parse_start));
+        if (!file) fail(path + ": " + file.error().display());
+        const auto build_start = Clock::now();
+        auto volume = vorlan::sigmet::build_sigmet_volume(std::move(file).value(), path);
+        build.push_back(seconds_since(build_start));
+        if (!volume) fail(path + ": " + volume.error().display());
+        sweeps = volume->sweeps.size();
+    }
+    std::sort(parse.begin(), parse.end());
+    std::sort(build.begin(), build.end());
+    std::printf("%s: %zu sweeps, %zu workers, median parse %.2f ms, median build %.2f ms (%d runs)\n", path.c_str(),
+                sweeps, vorlan::pool::thread_count(), parse[parse.size() / 2] * 1e3, build[build.size() / 2] * 1e3,
+                repeat);
+    return 0;
+}

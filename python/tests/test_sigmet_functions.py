@@ -1,0 +1,119 @@
+"""The three SIGMET/IRIS functions on the recorded files: results, attribute classes, argument and error texts."""
+
+import math
+
+import numpy as np
+import pytest
+
+import _vorlan
+from helpers import needs, raised
+
+VOLUME = "sigmet/cor-main131125105503.RAW2049"
+SIXTEEN_BIT = "sigmet/SUR210819000227.RAWKPJV"
+RHI = "sigmet/example_sigmet_rhi.sigmet"
+PRODUCT = "sigmet/SUR160703221033.RHI71PE"
+
+
+def test_read_sigmet_gives_sweeps_moments_and_attributes(datafile):
+    volume = needs("read_sigmet")(str(datafile(VOLUME)))
+    assert type(volume) is _vorlan.VolumeData
+    metadata = volume.metadata
+    assert metadata.instrument_name == "Corozal, Radar"
+    assert metadata.institution == "Vaisala / SIGMET"
+    assert metadata.num_sweeps == volume.num_sweeps == 10
+    assert metadata.sweep_group_names == [f"sweep_{i}" for i in range(10)]
+    assert metadata.platform_type == "fixed"
+    assert metadata.nexrad_attrs is None
+    assert metadata.attributes == {"scan_name": "SURV_HV_300", "scan_mode": "PPI", "iris_version": "8.12"}
+
+    attrs = metadata.sigmet_attrs
+    assert type(attrs) is _vorlan.SigmetVolumeAttrs and attrs is not metadata.sigmet_attrs
+    assert (attrs.task_name, attrs.iris_version, attrs.scan_mode) == ("SURV_HV_300", "8.12", "PPI")
+    assert (attrs.prf_hz, attrs.prf_low_hz) == (500.0, 0.0)
+    assert attrs.nyquist_velocity_ms == pytest.approx(6.6625)
+    assert attrs.unambiguous_range_m == np.float32(299792448.0) / np.float32(1000.0)
+    with pytest.raises(AttributeError):
+        attrs.prf_hz = 1.0
+
+    sweep = volume.get_sweep(9)
+    assert sweep.sweep_number == 9
+    assert sweep.fixed_angle == metadata.sweep_fixed_angles[9]
+    assert sweep.nexrad_attrs is None
+    sweep_attrs = sweep.sigmet_attrs
+    assert type(sweep_attrs) is _vorlan.SigmetSweepAttrs
+    assert sweep_attrs.sweep_mode == "azimuth_surveillance"
+    assert sweep_attrs.fixed_angle_deg == sweep.fixed_angle
+    assert sweep.moment_names() == ["DBZH", "DB_HCLASS", "KDP", "PHIDP", "RHOHV", "VRADH", "ZDR"]
+    hclass = sweep.get_moment("DB_HCLASS")
+    assert (hclass.units, hclass.standard_name, hclass.long_name) == ("", None, None)
+    data = sweep.get_moment("DBZH").data()
+    assert data.dtype == np.float32 and data.shape == (len(sweep.azimuth), len(sweep.range))
+    assert np.all(np.diff(sweep.azimuth) >= 0)
+
+
+def test_sixteen_bit_file_and_rhi(datafile):
+    sweep = needs("read_sigmet")(str(datafile(SIXTEEN_BIT))).get_sweep(0)
+    assert "SNRH" in sweep.moment_names() and "SQIH" in sweep.moment_names()
+    assert math.isnan(sweep.azimuth[-1])  # the slot no ray filled
+
+    rhi = needs("read_sigmet")(str(datafile(RHI)))
+    assert rhi.metadata.sigmet_attrs.scan_mode == "RHI"
+    sweep = rhi.get_sweep(0)
+    assert sweep.sweep_mode == "elevation_surveillance"
+    assert sweep.sigmet_attrs.sweep_mode == "rhi"
+    assert np.all(np.diff(sweep.elevation) >= 0)
+
+
+def test_scan_matches_the_metadata_of_a_read(datafile):
+    path = str(datafile(VOLUME))
+    scanned = needs("scan_sigmet")(path)
+    read = needs("read_sigmet")(path).metadata
+    assert type(scanned) is _vorlan.VolumeMetadata
+    for name in ["instrument_name", "latitude", "longitude", "altitude", "time_coverage_start",
+                 "time_coverage_end", "sweep_fixed_angles", "sweep_group_names", "attributes"]:
+        assert getattr(scanned, name) == getattr(read, name), name
+    assert scanned.sigmet_attrs.unambiguous_range_m == read.sigmet_attrs.unambiguous_range_m
+
+
+def test_read_sigmet_bytes_copies_its_buffer(datafile):
+    path = datafile(VOLUME)
+    buffer = bytearray(path.read_bytes())
+    volume = needs("read_sigmet_bytes")(buffer)
+    buffer[:] = bytes(len(buffer))
+    reference = needs("read_sigmet")(str(path))
+    assert volume.metadata.instrument_name == "Corozal, Radar"
+    for index in [0, 9]:
+        a, b = volume.get_sweep(index), reference.get_sweep(index)
+        np.testing.assert_array_equal(a.azimuth, b.azimuth)
+        np.testing.assert_array_equal(a.get_moment("VRADH").data(), b.get_moment("VRADH").data())
+
+
+@pytest.mark.parametrize("function, argument, message", [
+    ("read_sigmet", "/nonexistent/volume.RAW", "Failed to read Sigmet file: I/O error: No such file or directory (os error 2)"),
+    ("scan_sigmet", PRODUCT, "Failed to scan Sigmet file: Invalid file format: expected INGEST_HEADER (id=23) at "
+                             "offset 6144, got id=-1"),
+    ("read_sigmet_bytes", b"\x17\x00" + bytes(10), "Failed to read Sigmet bytes: Malformed record at offset 0: "
+                                                   "INGEST_HEADER does not fit in file"),
+])
+def test_errors_carry_the_function_prefix(datafile, function, argument, message):
+    if argument == PRODUCT:
+        argument = str(datafile(PRODUCT))
+    error = raised(lambda: needs(function)(argument))
+    assert type(error) is RuntimeError
+    assert str(error) == message
+    assert not getattr(error, "__notes__", None) and error.__cause__ is None
+
+
+@pytest.mark.parametrize("function, parameter", [("read_sigmet", "path"), ("scan_sigmet", "path"),
+                                                 ("read_sigmet_bytes", "data")])
+def test_argument_errors_name_the_parameter(function, parameter):
+    error = raised(lambda: needs(function)(1.5))
+    assert type(error) is TypeError
+    assert error.__notes__ == [f"while processing '{parameter}'"]
+    assert needs(function).__text_signature__ == f"({parameter})"
+
+
+def test_sniffers_name_sigmet(datafile):
+    path = datafile(VOLUME)
+    assert _vorlan.auto_backend_name(str(path)) == "sigmet"
+    assert _vorlan.auto_backend_name_for_bytes(path.read_bytes()[:16]) == "sigmet"

@@ -1,0 +1,69 @@
+// SIGMET backend operations: whole-file read, parse, then build.
+#include "backends/sigmet/backend.hpp"
+
+#include <array>
+
+#include "backends/sigmet/metadata.hpp"
+#include "backends/sigmet/product_header.hpp"
+#include "backends/sigmet/sigmet_file.hpp"
+#include "backends/sigmet/sweep.hpp"
+#include "backends/sigmet/volume.hpp"
+#include "util/read_file.hpp"
+
+namespace vorlan::sigmet {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array<std::string_view, 2> EXTENSIONS = {"raw", "iris"};
+constexpr std::array<std::string_view, 2> MAGICS = {"\x17\x00"sv, "\x1b\x00"sv};
+
+Result<SigmetFile> parse_path(const std::string& path) {
+    VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
+    return parse_sigmet_file(bytes);
+}
+
+}  // namespace
+
+const backends::common::SniffSpec SIGMET_SNIFF_SPEC{EXTENSIONS, MAGICS, nullptr, nullptr};
+
+std::string_view SigmetBackend::name() const noexcept { return "sigmet"; }
+
+std::string_view SigmetBackend::description() const noexcept { return "Vaisala SIGMET / IRIS RAW (ICD 2620002AA)"; }
+
+std::span<const std::string_view> SigmetBackend::extensions() const noexcept { return EXTENSIONS; }
+
+Result<VolumeMetadata> SigmetBackend::scan(const std::string& path) const {
+    VORLAN_TRY_ASSIGN(file, parse_path(path));
+    return build_sigmet_metadata(file, path);
+}
+
+Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64_t index) const {
+    VORLAN_TRY_ASSIGN(file, parse_path(path));
+    if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
+    const auto position = static_cast<std::size_t>(index);
+    const std::vector<std::uint8_t> codes = present_codes(std::span(file.sweeps).subspan(position, 1));
+    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code, codes);
+}
+
+Result<VolumeData> SigmetBackend::read(const std::string& path) const {
+    VORLAN_TRY_ASSIGN(file, parse_path(path));
+    return build_sigmet_volume(std::move(file), path);
+}
+
+bool SigmetBackend::sniff(const std::string& path) const { return sniff_path(path, SIGMET_SNIFF_SPEC); }
+
+bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
+    if (head.size() < 2) return false;
+    const unsigned identifier = std::to_integer<unsigned>(head[0]) | std::to_integer<unsigned>(head[1]) << 8;
+    return identifier == static_cast<unsigned>(INGEST_HEADER_ID) || identifier == static_cast<unsigned>(PRODUCT_HDR_ID);
+}
+
+Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
+    auto file = parse_sigmet_file(bytes);
+    std::vector<std::byte>().swap(bytes);
+    if (!file) return std::move(file).error();
+    return build_sigmet_volume(std::move(file).value(), "<bytes>");
+}
+
+}  // namespace vorlan::sigmet

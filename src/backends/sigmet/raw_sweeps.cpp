@@ -1,0 +1,183 @@
+// The sweep walk. Ray words: 0 azimuth at start, 1 elevation at start, 2
+// azimuth at end, 3 elevation at end, 4 bins, 5 seconds since the sweep
+// start, then the bins; angles are binary (degrees = word x 360 / 65536).
+#include "backends/sigmet/raw_sweeps.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "backends/common/byte_cursor.hpp"
+#include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/fields.hpp"
+#include "backends/sigmet/product_header.hpp"
+#include "backends/sigmet/record_words.hpp"
+
+namespace vorlan::sigmet {
+namespace {
+
+constexpr std::uint64_t RECORD_HEADER_BYTES = 12;
+constexpr std::uint64_t DATA_HEADER_BYTES = 76;
+constexpr std::uint64_t SWEEP_NUMBER = 2;  // i16 in the record header, 1-based
+// INGEST_DATA_HEADER fields.
+constexpr std::uint64_t START_TIME = 12;     // YMDS
+constexpr std::uint64_t RAYS_PER_360 = 26;   // i16
+constexpr std::uint64_t FIXED_ANGLE = 34;    // u16 binary angle
+constexpr std::uint64_t BITS_PER_BIN = 36;   // i16
+constexpr std::uint64_t DATA_TYPE = 38;      // u16, low byte used
+constexpr std::size_t RAY_HEADER_WORDS = 6;
+constexpr std::uint16_t END_OF_RAY = 1;
+// Slots of a sweep whose first data header is missing.
+constexpr std::size_t DEFAULT_SLOTS = 360;
+
+struct DataHeader {
+    UtcDateTime start_time;
+    std::int16_t rays_per_360;
+    float fixed_angle_deg;
+    std::int16_t bits_per_bin;
+    std::uint16_t data_type;
+};
+
+float binary_angle_16(std::uint16_t word) { return static_cast<float>(word * 360.0 / 65536.0); }
+
+Result<DataHeader> read_data_header(ByteCursor header) {
+    ByteCursor time_field = header;
+    (void)time_field.skip(START_TIME);
+    VORLAN_TRY_ASSIGN(start_time, read_ymds_time(time_field));
+    return DataHeader{start_time, field_at<std::int16_t>(header, RAYS_PER_360),
+                      binary_angle_16(field_at<std::uint16_t>(header, FIXED_ANGLE)),
+                      field_at<std::int16_t>(header, BITS_PER_BIN), field_at<std::uint16_t>(header, DATA_TYPE)};
+}
+
+// The data headers that lie wholly inside the file, at most one per type.
+Result<std::vector<DataHeader>> read_data_headers(std::span<const std::byte> file, std::uint64_t record,
+                                                  std::size_t type_count) {
+    std::vector<DataHeader> headers;
+    for (std::size_t t = 0; t < type_count; ++t) {
+        const std::uint64_t at = record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * t;
+        if (at + DATA_HEADER_BYTES > file.size()) break;
+        VORLAN_TRY_ASSIGN(header, read_data_header(ByteCursor(file.subspan(at, DATA_HEADER_BYTES))));
+        headers.push_back(header);
+    }
+    return headers;
+}
+
+// Mean of the start and end azimuths across north, in [0, 360).
+float ray_azimuth(std::uint16_t start_word, std::uint16_t end_word) {
+    const float start = binary_angle_16(start_word);
+    float end = binary_angle_16(end_word);
+    if (std::fabs(end - start) > 180.0f) end += start > end ? 360.0f : -360.0f;
+    float azimuth = std::fmod((end + start) * 0.5f, 360.0f);
+    if (azimuth < 0.0f) azimuth += 360.0f;
+    return azimuth;
+}
+
+class SweepDecoder {
+public:
+    explicit SweepDecoder(const SweepWalkSetup& setup) : setup_(setup), ray_(setup.bin_count + RAY_HEADER_WORDS) {}
+
+    // Decodes one data type's ray into `slot`.
+    Result<void> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
+        // Only words below the last ray's literal reach can be non-zero.
+        std::fill(ray_.begin(), ray_.begin() + static_cast<std::ptrdiff_t>(literal_end_), std::uint16_t{0});
+        literal_end_ = 0;
+        std::size_t write_position = 0;
+        bool empty = true;
+        while (true) {
+            VORLAN_TRY_ASSIGN(code, words.read_record_u16());
+            if (code == END_OF_RAY) break;
+            empty = false;
+            const bool literal = (code & 0x8000u) != 0;
+            VORLAN_TRY(decode_rle_code(words, ray_, write_position, literal, static_cast<std::uint16_t>(code & 0x7FFFu)));
+            if (literal) literal_end_ = std::max(literal_end_, std::min(write_position, ray_.size()));
+        }
+        const DataTypeInfo* info = find_data_type(header.data_type);
+        if (empty) {
+            if (info) slot.values[info->code] = RayValues{};
+            return Ok{};
+        }
+        if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
+        if (sets_geometry) {
+            slot.azimuth_deg = ray_azimuth(ray_[0], ray_[2]);
+            slot.elevation_deg = binary_angle_16(ray_[1]);
+            slot.time_offset_s = static_cast<float>(ray_[5]);
+        }
+        return Ok{};
+    }
+
+private:
+    // 8 to 15 bits per bin pack two bins per word, low byte first; any other
+    // width (16 and up, or negative) is one bin per word. Packed bins go
+    // through a table of the converter's 256 results, the same float32
+    // values as converting each bin.
+    RayValues convert_bins(std::int16_t bits_per_bin, const DataTypeInfo& info) {
+        const bool packed = bits_per_bin >= 8 && bits_per_bin < 16;
+        const std::size_t data_words = literal_end_ > RAY_HEADER_WORDS ? literal_end_ - RAY_HEADER_WORDS : 0;
+        const std::size_t reached = std::min<std::size_t>(setup_.bin_count, packed ? 2 * data_words : data_words);
+        const std::uint16_t* words = ray_.data() + RAY_HEADER_WORDS;
+        RayValues values;
+        values.head.resize(reached);
+        if (packed) {
+            const std::array<float, 256>& table = byte_table(info);
+            for (std::size_t i = 0; i < reached; ++i) values.head[i] = table[i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8];
+        } else {
+            for (std::size_t i = 0; i < reached; ++i)
+                values.head[i] = info.converter(words[i], setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+        }
+        values.tail = info.converter(0, setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+        return values;
+    }
+
+    const std::array<float, 256>& byte_table(const DataTypeInfo& info) {
+        auto [entry, added] = byte_tables_.try_emplace(info.code);
+        if (added)
+            for (unsigned raw = 0; raw < 256; ++raw)
+                entry->second[raw] = info.converter(static_cast<std::uint16_t>(raw), setup_.nyquist_velocity_mps, setup_.wavelength_cm);
+        return entry->second;
+    }
+
+    const SweepWalkSetup& setup_;
+    std::vector<std::uint16_t> ray_;
+    std::size_t literal_end_ = 0;  // first word of ray_ no literal run of the current ray reached
+    std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
+};
+
+}  // namespace
+
+Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup) {
+    std::vector<RawSweep> sweeps;
+    SweepDecoder decoder(setup);
+    std::uint64_t record = setup.raw_data_start;
+    for (std::uint32_t k = 0; k < setup.sweep_count; ++k) {
+        // A record header cut by the end of the file ends the walk as the end does.
+        if (record + RECORD_HEADER_BYTES > file.size()) break;
+        const auto sweep_number = field_at<std::int16_t>(ByteCursor(file.subspan(record)), SWEEP_NUMBER);
+        if (sweep_number != 0 && sweep_number != static_cast<std::int32_t>(k) + 1) break;
+
+        VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
+        RawSweep sweep;
+        sweep.index = k;
+        std::size_t slots = DEFAULT_SLOTS;
+        if (!headers.empty()) {
+            sweep.start_time = headers.front().start_time;
+            sweep.fixed_angle_deg = headers.front().fixed_angle_deg;
+            // A negative count is corrupt; it gets no slots rather than a huge allocation.
+            slots = static_cast<std::size_t>(std::max<std::int16_t>(headers.front().rays_per_360, 0));
+        }
+        sweep.rays.resize(slots);
+
+        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size());
+        for (RawRay& slot : sweep.rays) {
+            for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
+                const DataHeader& header = headers[t];
+                if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
+                VORLAN_TRY(decoder.decode_ray(words, header, t == 0, slot));
+            }
+        }
+        sweeps.push_back(std::move(sweep));
+        record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
+    }
+    return sweeps;
+}
+
+}  // namespace vorlan::sigmet

@@ -1,0 +1,38 @@
+// A whole IRIS RAW product file parsed: site, task facts, range axis and
+// raw sweeps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backends/sigmet/raw_sweeps.hpp"
+#include "errors.hpp"
+#include "util/datetime.hpp"
+
+namespace vorlan::sigmet {
+
+struct SigmetFile {
+    std::string site_name;
+    std::string iris_version;
+    std::string task_name;
+    std::vector<float> ranges;  // metres, one per output bin
+    std::vector<RawSweep> sweeps;
+    double latitude_deg = 0.0;
+    double longitude_deg = 0.0;
+    double altitude_m = 0.0;
+    std::uint16_t scan_mode_code = 0;  // 0 PPI, 1 RHI, 2 other
+    UtcDateTime volume_start;
+    float nyquist_velocity_mps = 0.0f;
+    float prf_hz = 0.0f;
+    float unambiguous_range_m = 0.0f;
+};
+
+// Parses the whole file held in `file`: layout, ingest header, task
+// configuration, then every sweep with all its rays. The first failing step
+// decides the error. Reads `file` only.
+Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file);
+
+}  // namespace vorlan::sigmet

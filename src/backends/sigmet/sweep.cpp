@@ -1,0 +1,92 @@
+// Sweep building. A slot without data keeps NaN angles and the sweep start
+// as its time, and sorts after every ray with an angle.
+#include "backends/sigmet/sweep.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <ranges>
+#include <string>
+
+#include "backends/common/metadata.hpp"
+#include "backends/common/ray_order.hpp"
+#include "backends/nexrad/conversions.hpp"
+#include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/task_configuration.hpp"
+#include "util/pool.hpp"
+
+namespace vorlan::sigmet {
+namespace {
+
+namespace common = backends::common;
+
+Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size_t> order, std::size_t gates,
+                                const DataTypeInfo& info) {
+    MomentData moment;
+    moment.name = std::string(info.moment);
+    if (info.units_override) {
+        moment.units = std::string(*info.units_override);
+    } else {
+        const auto* row = common::metadata::lookup_moment_metadata(info.moment);
+        if (row == nullptr)
+            return RadarError::data_conversion("no CF metadata for ODIM moment " + moment.name + " (IRIS " +
+                                               std::string(info.sigmet_name) + ")");
+        moment.units = std::string(row->units);
+        moment.standard_name = std::string(row->standard_name);
+        moment.long_name = std::string(row->long_name);
+    }
+    moment.fill_value = std::numeric_limits<float>::quiet_NaN();
+    moment.scale_factor = 1.0f;
+    moment.add_offset = 0.0f;
+    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) {
+        const auto& values = sweep.rays[slot].values;
+        const auto found = values.find(info.code);
+        const RayValues* ray = found == values.end() ? nullptr : &found->second;
+        auto bins = std::views::iota(std::size_t{0}, gates) |
+                    std::views::transform([ray](std::size_t bin) { return ray->at(bin); });
+        return ray ? std::optional(bins) : std::nullopt;
+    });
+    return moment;
+}
+
+}  // namespace
+
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
+                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes) {
+    if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
+    const bool rhi = scan_mode_code == SCAN_MODE_RHI;
+    const std::vector<std::size_t> order = common::sort_ray_indices(
+        sweep.rays, [rhi](const RawRay& ray) { return rhi ? ray.elevation_deg : ray.azimuth_deg; });
+
+    const double t0 = nexrad::epoch_seconds(sweep.start_time);
+    SweepData built;
+    built.coordinates = common::gather_ray_coordinates(
+        order, sweep.rays, [](const RawRay& ray) { return ray.azimuth_deg; },
+        [](const RawRay& ray) { return ray.elevation_deg; },
+        [t0](const RawRay& ray) { return t0 + static_cast<double>(ray.time_offset_s); });
+    built.coordinates.range.assign(ranges.begin(), ranges.end());
+
+    // Of two codes sharing a moment name the first listed supplies it.
+    std::vector<const DataTypeInfo*> supplying;
+    for (std::uint8_t code : codes) {
+        const DataTypeInfo* info = find_data_type(code);
+        const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
+        if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
+    }
+    // Moments of one sweep are built in parallel too: a one-sweep volume
+    // would otherwise build on one core.
+    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(supplying.size(), [&](std::size_t m) {
+                          return build_moment(sweep, order, ranges.size(), *supplying[m]);
+                      })));
+    for (MomentData& moment : moments) built.insert_moment(std::move(moment));
+
+    SweepMetadata& metadata = built.metadata;
+    metadata.sweep_number = sweep.index;
+    metadata.fixed_angle = sweep.fixed_angle_deg;
+    metadata.sweep_mode = rhi ? SweepMode::ElevationSurveillance : SweepMode::AzimuthSurveillance;
+    metadata.is_complete = true;
+    metadata.sigmet_attrs = SigmetSweepAttrs{rhi ? "rhi" : "azimuth_surveillance", sweep.fixed_angle_deg};
+    return built;
+}
+
+}  // namespace vorlan::sigmet

@@ -1,0 +1,25 @@
+// One raw sweep to one shared-model sweep: rays in angle order, a float32
+// grid per moment, the SIGMET sweep attributes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "backends/sigmet/raw_sweeps.hpp"
+#include "errors.hpp"
+#include "records.hpp"
+
+namespace vorlan::sigmet {
+
+// Builds `sweep` (position `index`, used only in error texts) over
+// the range axis `ranges`, one moment per code of `codes` (in DATA_TYPES
+// order; a code whose moment name is already built is skipped). Rays are
+// sorted by elevation for RHI (scan mode code 1), else by azimuth.
+// MalformedRecord "sweep {} has no rays" for a sweep without slots;
+// DataConversion for a moment without CF metadata. Allocates the grids
+// (throws std::bad_alloc when memory runs out).
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
+                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes);
+
+}  // namespace vorlan::sigmet

@@ -1,0 +1,187 @@
+// The sweep walk over crafted raw data records: record boundaries, the stop
+// rules, slot counts, run-length codes, bin packing and ray geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/sigmet_file.hpp"
+#include "backends/sigmet/tests/iris_fixture.hpp"
+
+namespace vorlan::sigmet {
+namespace {
+
+using testing::DataHeaderSpec;
+using testing::IrisFile;
+using testing::RECORD;
+using testing::TASK;
+
+SigmetFile parsed_ok(IrisFile& file) {
+    auto parsed = parse_sigmet_file(file.bytes());
+    if (!parsed.ok()) ADD_FAILURE() << parsed.error().display();
+    return parsed.ok() ? std::move(parsed).value() : SigmetFile{};
+}
+
+// The `bins` values of `code` in `ray`, if it has an entry.
+std::optional<std::vector<float>> values_of(const RawRay& ray, std::uint8_t code, std::size_t bins = 4) {
+    const auto found = ray.values.find(code);
+    if (found == ray.values.end()) return std::nullopt;
+    std::vector<float> values;
+    for (std::size_t bin = 0; bin < bins; ++bin) values.push_back(found->second.at(bin));
+    return values;
+}
+
+// 8-bit bins 0x40 0x42 (0 and 1 dBZ) then 0x44 0x46, as two words.
+constexpr std::uint16_t LOW = 0x4240;
+constexpr std::uint16_t HIGH = 0x4644;
+
+// A sweep of the fixture's four slots, every ray written.
+void full_sweep(IrisFile& file, std::int16_t number) {
+    file.begin_sweep(number, {{}});
+    for (int r = 0; r < 4; ++r) file.ray(0, 0, 0, 0, {LOW, HIGH});
+}
+
+TEST(SigmetRawSweeps, SweepEndingOnARecordBoundaryIsFollowedByTheNextRecord) {
+    IrisFile file;
+    file.begin_sweep(1, {{}});
+    for (int r = 0; r < 3; ++r) file.ray(0, 0, 0, 0, {LOW, HIGH});
+    // Zero runs of length 0 change nothing; they make the fourth ray end on the boundary.
+    const std::size_t used = RECORD + 88 + 3 * 20;
+    file.words(std::vector<std::uint16_t>((2 * RECORD - used) / 2 - 10, 0)).ray(0, 0, 0, 0, {LOW, HIGH});
+    ASSERT_EQ(file.bytes().size(), 2 * RECORD);
+    file.begin_sweep(2, {{.fixed_angle = 0x4000}}).ray(0, 0, 0, 0, {HIGH, LOW});
+
+    const SigmetFile parsed = parsed_ok(file);
+    ASSERT_EQ(parsed.sweeps.size(), 2u);
+    EXPECT_EQ(parsed.sweeps[1].index, 1u);
+    EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
+    EXPECT_EQ(*values_of(parsed.sweeps[0].rays[3], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(*values_of(parsed.sweeps[1].rays[0], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
+}
+
+TEST(SigmetRawSweeps, FileEndingBetweenRaysLeavesTheRemainingSlotsEmpty) {
+    IrisFile file;
+    file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
+    const SigmetFile parsed = parsed_ok(file);
+    ASSERT_EQ(parsed.sweeps.size(), 1u);
+    const auto& rays = parsed.sweeps[0].rays;
+    ASSERT_EQ(rays.size(), 4u);
+    EXPECT_EQ(rays[1].time_offset_s, 8.0f);
+    for (std::size_t r : {2, 3}) {
+        EXPECT_TRUE(std::isnan(rays[r].azimuth_deg));
+        EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
+        EXPECT_EQ(rays[r].time_offset_s, 0.0f);
+        EXPECT_TRUE(rays[r].values.empty());
+    }
+}
+
+TEST(SigmetRawSweeps, FileEndingInsideARayFails) {
+    IrisFile file;
+    file.begin_sweep(1, {{}}).words({0x8008, 0, 0, 0});
+    auto parsed = parse_sigmet_file(file.bytes());
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
+                                            ": unexpected EOF reading u16");
+}
+
+TEST(SigmetRawSweeps, ThirdSweepNumberMustBeZeroOrThree) {
+    for (const auto& [number, sweeps] : {std::pair{3, 3u}, {0, 3u}, {4, 2u}, {1, 2u}}) {
+        IrisFile file;
+        file.put<std::int16_t>(TASK + 938, 3);
+        full_sweep(file, 1);
+        full_sweep(file, 2);
+        full_sweep(file, static_cast<std::int16_t>(number));
+        EXPECT_EQ(parsed_ok(file).sweeps.size(), sweeps) << number;
+    }
+}
+
+TEST(SigmetRawSweeps, SlotCountComesFromTheFirstDataHeader) {
+    for (const auto& [rays_per_360, slots] : {std::pair{720, 720u}, {0, 0u}, {-5, 0u}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{.rays_per_360 = static_cast<std::int16_t>(rays_per_360)}}).ray(0, 0, 0, 0, {LOW, HIGH});
+        const SigmetFile parsed = parsed_ok(file);
+        ASSERT_EQ(parsed.sweeps.size(), 1u);
+        EXPECT_EQ(parsed.sweeps[0].rays.size(), slots) << rays_per_360;
+    }
+}
+
+TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
+    IrisFile file;
+    file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
+    const SigmetFile parsed = parsed_ok(file);
+    const auto& rays = parsed.sweeps.at(0).rays;
+    ASSERT_TRUE(values_of(rays[0], 2));
+    EXPECT_TRUE(std::ranges::all_of(*values_of(rays[0], 2), [](float v) { return std::isnan(v); }));
+    EXPECT_TRUE(rays[0].values.at(2).head.empty());
+    EXPECT_TRUE(std::isnan(rays[0].azimuth_deg));
+    EXPECT_EQ(rays[1].azimuth_deg, 46.40625f);
+    EXPECT_EQ(rays[1].elevation_deg, 1.40625f);
+    EXPECT_EQ(rays[1].time_offset_s, 3.0f);
+}
+
+TEST(SigmetRawSweeps, AzimuthIsTheMeanAcrossNorth) {
+    struct Case {
+        std::uint16_t start, end;
+        float azimuth;
+    };
+    for (const Case& c : {Case{0xFF00, 0x0100, 0.0f}, Case{0x2000, 0x2200, 46.40625f}, Case{0x0100, 0xFF00, 0.0f},
+                          Case{0xFE00, 0x0000, 358.59375f}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{}}).ray(c.start, 0xFFFF, c.end, 0, {LOW, HIGH});
+        const SigmetFile parsed = parsed_ok(file);
+        const RawRay& ray = parsed.sweeps.at(0).rays[0];
+        EXPECT_EQ(ray.azimuth_deg, c.azimuth) << c.start << " " << c.end;
+        EXPECT_EQ(ray.elevation_deg, static_cast<float>(0xFFFF * 360.0 / 65536.0));  // no wrap to negative
+    }
+}
+
+TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
+    IrisFile file;
+    file.put<std::uint16_t>(TASK + 782, 5).begin_sweep(1, {{}}).ray(0, 0, 0, 0, {LOW, HIGH, 0xFF48});
+    // A literal run that stops short: the bins after it hold raw 0 (-32 dBZ).
+    file.ray(0, 0, 0, 0, {LOW});
+    const SigmetFile parsed = parsed_ok(file);
+    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[1], 2, 5), (std::vector<float>{0.0f, 1.0f, -32.0f, -32.0f, -32.0f}));
+}
+
+TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
+    IrisFile accepted;
+    accepted.begin_sweep(1, {{}}).words({20, 1});
+    const SigmetFile parsed = parsed_ok(accepted);
+    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2), std::vector<float>(4, -32.0f));
+    EXPECT_TRUE(parsed.sweeps.at(0).rays[0].values.at(2).head.empty());  // nothing stored for a run of zeros
+
+    IrisFile refused;
+    refused.begin_sweep(1, {{}}).words({80, 1});
+    auto result = parse_sigmet_file(refused.bytes());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ErrorKind::MalformedRecord);
+    EXPECT_EQ(result.error().number, RECORD + 88 + 2);
+    EXPECT_EQ(result.error().text, "RLE decode wrote 70 past end of 10-word ray buffer");
+}
+
+TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
+    IrisFile narrow;
+    narrow.set_data_types({2, 9}).begin_sweep(1, {{.data_type = 2, .bits_per_bin = 4}, {.data_type = 9, .bits_per_bin = 16}});
+    narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 0, 65535});
+    const SigmetFile narrow_parsed = parsed_ok(narrow);
+    const RawRay& ray = narrow_parsed.sweeps.at(0).rays[0];
+    EXPECT_FALSE(values_of(ray, 2));
+    EXPECT_EQ(*values_of(ray, 9), (std::vector<float>{0.0f, 1.0f, -327.68f, 327.67f}));
+    EXPECT_TRUE(std::isnan(ray.azimuth_deg));  // only the first header's ray sets the geometry
+
+    IrisFile unknown;
+    unknown.set_data_types({2, 56}).begin_sweep(1, {{.data_type = 56, .bits_per_bin = 16}, {.data_type = 2}});
+    unknown.ray(0x2000, 0, 0x2000, 0, {9, 9, 9, 9}).ray(0, 0, 0, 0, {LOW, HIGH});
+    const SigmetFile unknown_parsed = parsed_ok(unknown);
+    const RawRay& first = unknown_parsed.sweeps.at(0).rays[0];
+    EXPECT_EQ(first.values.size(), 1u);
+    EXPECT_EQ(*values_of(first, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(first.azimuth_deg, 45.0f);
+}
+
+}  // namespace
+}  // namespace vorlan::sigmet

@@ -1,0 +1,35 @@
+// Volume building: metadata on the calling thread, sweeps on the pool.
+#include "backends/sigmet/volume.hpp"
+
+#include <array>
+
+#include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/metadata.hpp"
+#include "backends/sigmet/sweep.hpp"
+#include "util/pool.hpp"
+
+namespace vorlan::sigmet {
+
+std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
+    std::array<bool, 256> seen{};
+    for (const RawSweep& sweep : sweeps)
+        for (const RawRay& ray : sweep.rays)
+            for (const auto& [code, values] : ray.values) seen[code] = true;
+    std::vector<std::uint8_t> codes;
+    for (const DataTypeInfo& row : DATA_TYPES)
+        if (seen[row.code]) codes.push_back(row.code);
+    return codes;
+}
+
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source) {
+    VolumeData volume;
+    volume.metadata = build_sigmet_metadata(file, source);
+    const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
+    VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(file.sweeps.size(), [&](std::size_t i) {
+                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code, codes);
+                      })));
+    volume.sweeps = std::move(sweeps);
+    return volume;
+}
+
+}  // namespace vorlan::sigmet

@@ -1,0 +1,25 @@
+// A parsed IRIS RAW file to the shared volume record, sweeps built in
+// parallel.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "backends/sigmet/raw_sweeps.hpp"
+#include "backends/sigmet/sigmet_file.hpp"
+#include "errors.hpp"
+#include "records.hpp"
+
+namespace vorlan::sigmet {
+
+// Every data type code with a values entry in any ray of `sweeps`, in
+// DATA_TYPES order.
+std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps);
+
+// The metadata, then every sweep built on the worker pool with the codes
+// present anywhere in the file; the first error stored by a worker fails the
+// whole volume. Releases `file` once done.
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source);
+
+}  // namespace vorlan::sigmet
