@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from helpers import needs, raised
+from binding_helpers import needs, raised
 
 VOLUME = "sigmet/cor-main131125105503.RAW2049"
 SIXTEEN_BIT = "sigmet/SUR210819000227.RAWKPJV"
