@@ -13,6 +13,11 @@
 
 namespace vorlan {
 
+// Most cells a grid sized from a file's header may have (1 GiB of float32).
+// Real sweeps stay far below it (a 1440 x 4000 sweep has 5.8 million); a
+// header asking for more is broken or hostile and would only exhaust memory.
+inline constexpr std::size_t MAX_HEADER_SIZED_CELLS = std::size_t{1} << 28;
+
 template <class T>
 class Grid {
     static_assert(std::is_trivially_copyable_v<T>, "Grid holds plain numbers only");

@@ -13,6 +13,7 @@
 
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
+#include "util/grid.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -20,7 +21,7 @@ namespace vorlan::cfradial1 {
 // (a large volume holds some tens of millions of gates); a dimension length
 // beyond it comes from a broken or hostile header and would only exhaust
 // memory, the storage of a netCDF-4 variable being allowed to be unwritten.
-inline constexpr std::size_t MAX_READ_VALUES = std::size_t{1} << 28;
+inline constexpr std::size_t MAX_READ_VALUES = MAX_HEADER_SIZED_CELLS;
 
 struct Variable {
     int group = 0;

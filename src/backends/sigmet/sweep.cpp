@@ -13,7 +13,9 @@
 #include "backends/nexrad/conversions.hpp"
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/task_configuration.hpp"
+#include "util/grid.hpp"
 #include "util/pool.hpp"
+#include "util/text.hpp"
 
 namespace vorlan::sigmet {
 namespace {
@@ -54,6 +56,12 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
 Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes) {
     if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
+    // Slots and bins both come from 16-bit header fields: a few kilobytes of
+    // file could otherwise ask for gigabytes per moment.
+    if (ranges.size() != 0 && sweep.rays.size() > MAX_HEADER_SIZED_CELLS / ranges.size())
+        return RadarError::data_conversion("sweep " + std::to_string(index) + " grid " +
+                                           format_shape(sweep.rays.size(), ranges.size()) + " exceeds " +
+                                           std::to_string(MAX_HEADER_SIZED_CELLS) + " cells");
     const bool rhi = scan_mode_code == SCAN_MODE_RHI;
     const std::vector<std::size_t> order = common::sort_ray_indices(
         sweep.rays, [rhi](const RawRay& ray) { return rhi ? ray.elevation_deg : ray.azimuth_deg; });

@@ -1,0 +1,26 @@
+// A header can ask for far more grid than any file holds: the sweep is refused
+// before a single cell is allocated.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "backends/sigmet/sweep.hpp"
+
+namespace vorlan::sigmet {
+namespace {
+
+TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
+    RawSweep sweep;
+    sweep.rays.resize(32767);
+    sweep.index = 3;
+    const std::vector<float> ranges(65535, 0.0f);
+    const std::vector<std::uint8_t> codes = {9};
+    auto built = build_sigmet_sweep(sweep, 3, ranges, 4, codes);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().display(),
+              "Data conversion error: sweep 3 grid (32767, 65535) exceeds 268435456 cells");
+}
+
+}  // namespace
+}  // namespace vorlan::sigmet
