@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nexrad/backend.hpp"
+#include "nexrad_level3/backend.hpp"
 
 namespace vorlan::backends {
 namespace {
@@ -19,6 +20,7 @@ std::unique_ptr<common::Backend> first_recognising(Sniff&& sniff) {
 std::vector<std::unique_ptr<common::Backend>> all_backends() {
     std::vector<std::unique_ptr<common::Backend>> backends;
     backends.push_back(std::make_unique<nexrad::Level2Backend>());
+    backends.push_back(std::make_unique<nexrad_level3::Level3Backend>());
     return backends;
 }
 
