@@ -20,13 +20,13 @@ constexpr std::uint64_t SCAN_SECONDS_HW = 13;
 constexpr std::uint64_t ELEVATION_HW = 21;
 
 constexpr std::int64_t SECONDS_PER_DAY = 86'400;
-constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
 
 // The scan may run up to one day ahead of the clock.
 Result<void, Level3Error> check_not_in_future(std::int64_t scan_time, UtcDateTime now) {
-    // Whole seconds of scan - now, truncated toward zero; fits: |scan| < 2^33 s.
-    const std::int64_t ahead_ns = (scan_time - now.unix_seconds()) * NANOS_PER_SECOND - now.nanoseconds();
-    const std::int64_t ahead_s = ahead_ns / NANOS_PER_SECOND;
+    // Whole seconds of scan - now, truncated toward zero: the clock's fraction
+    // takes one second off a scan ahead of it.
+    std::int64_t ahead_s = scan_time - now.unix_seconds();
+    if (ahead_s > 0 && now.nanoseconds() > 0) --ahead_s;
     if (ahead_s > SECONDS_PER_DAY) {
         return Level3Error::scan_in_future(static_cast<double>(ahead_s) / static_cast<double>(SECONDS_PER_DAY));
     }
