@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ TEST(RecordedProducts, MetadataOfOneProduct) {
     EXPECT_EQ(kdp.level_encoding->level_count, 254);
     EXPECT_EQ(kdp.level_encoding->first_value_level, 2);
     EXPECT_FALSE(kdp.fill_value || kdp.scale_factor || kdp.add_offset);
+}
+
+TEST(RecordedProducts, SpectrumWidthValuesStartAtLevel129) {
+    VORLAN_TESTDATA_FILE(path, "nexrad-level3/KLZK_H0W_20200812_1305");
+    auto volume = decode_level3(vorlan::testing::read_bytes(path));
+    ASSERT_TRUE(volume) << volume.error().display();
+    const MomentData& width = volume->sweeps[0].moments.at("WRADH");
+    ASSERT_TRUE(width.level_encoding);
+    EXPECT_EQ(width.level_encoding->first_value_level, 129);
+    EXPECT_EQ(width.level_encoding->minimum, 0.0f);
+    EXPECT_EQ(width.level_encoding->increment, 0.5f);
+    // The stored levels run from 129 to 159: widths of 0 to 15 m/s, not 63.5 to 78.5.
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < width.data.size(); ++i) {
+        const std::uint8_t level = width.raw_levels->data()[i];
+        if (level < 129) {
+            ASSERT_TRUE(std::isnan(width.data.data()[i])) << i;
+            continue;
+        }
+        ASSERT_EQ(width.data.data()[i], static_cast<float>(level - 129) * 0.5f) << i;
+        widest = std::max(widest, width.data.data()[i]);
+    }
+    EXPECT_EQ(widest, 15.0f);
 }
 
 TEST(RecordedProducts, RefusedProductsNameTheirReason) {
