@@ -5,6 +5,7 @@
 #include "cfradial1/backend.hpp"
 #include "nexrad/backend.hpp"
 #include "sigmet/backend.hpp"
+#include "nexrad_level3/backend.hpp"
 
 namespace vorlan::backends {
 namespace {
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<common::Backend>> all_backends() {
     backends.push_back(std::make_unique<cfradial1::CfRadial1Backend>());
     backends.push_back(std::make_unique<nexrad::Level2Backend>());
     backends.push_back(std::make_unique<sigmet::SigmetBackend>());
+    backends.push_back(std::make_unique<nexrad_level3::Level3Backend>());
     return backends;
 }
 

@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
 
+Bz2Failure library_failure(int code) {
+    return {bz2_error_text(code), code == BZ_MEM_ERROR ? Bz2FailureKind::OutOfMemory : Bz2FailureKind::Library};
+}
+
 }  // namespace
 
 std::string bz2_error_text(int code) {
@@ -28,12 +32,12 @@ std::string bz2_error_text(int code) {
 Result<Bz2Stream, Bz2Failure> Bz2Stream::create() {
     Bz2Stream stream;
     stream.stream_ = new (std::nothrow) bz_stream{};
-    if (stream.stream_ == nullptr) return Bz2Failure{bz2_error_text(BZ_MEM_ERROR)};
+    if (stream.stream_ == nullptr) return library_failure(BZ_MEM_ERROR);
     const int code = BZ2_bzDecompressInit(stream.stream_, 0, 0);
     if (code != BZ_OK) {
         delete stream.stream_;
         stream.stream_ = nullptr;
-        return Bz2Failure{bz2_error_text(code)};
+        return library_failure(code);
     }
     return stream;
 }
@@ -58,7 +62,8 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
                                                           std::vector<std::byte>& output, std::uint64_t max_output) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
-    const std::string exceeded = "decompressed record exceeds " + std::to_string(max_output) + " bytes";
+    const Bz2Failure exceeded{"decompressed record exceeds " + std::to_string(max_output) + " bytes",
+                              Bz2FailureKind::OutputLimit};
     std::size_t consumed = 0;
     std::size_t produced = 0;
     while (true) {
@@ -70,12 +75,12 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
             consumed += slice;
         }
         if (produced >= output.size()) {
-            if (output.size() >= capacity_limit) return Bz2Failure{exceeded};
+            if (output.size() >= capacity_limit) return exceeded;
             const std::uint64_t grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
             try {
                 output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
             } catch (const std::bad_alloc&) {
-                return Bz2Failure{"out of memory for the decompressed record"};
+                return Bz2Failure{"out of memory for the decompressed record", Bz2FailureKind::OutOfMemory};
             }
         }
         const std::size_t room = std::min<std::size_t>(
@@ -86,14 +91,19 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
 
         const int code = BZ2_bzDecompress(stream_);
         produced += room - stream_->avail_out;
-        if (produced > max_output) return Bz2Failure{exceeded};
+        if (produced > max_output) return exceeded;
         if (code == BZ_STREAM_END) return produced;
-        if (code != BZ_OK) return Bz2Failure{bz2_error_text(code)};
+        if (code != BZ_OK) return library_failure(code);
         // With room to write and nothing taken or given, the input has run out.
         if (stream_->avail_in == in_before && stream_->avail_out == room) {
-            return Bz2Failure{"decompression not finished but EOF reached"};
+            return Bz2Failure{"decompression not finished but EOF reached", Bz2FailureKind::Truncated};
         }
     }
+}
+
+std::uint64_t Bz2Stream::input_consumed() const noexcept {
+    if (stream_ == nullptr) return 0;
+    return (std::uint64_t{stream_->total_in_hi32} << 32) | stream_->total_in_lo32;
 }
 
 }  // namespace vorlan

@@ -14,10 +14,15 @@
 
 namespace vorlan {
 
+// Why a bzip2 decode stopped: a library error code, input that ends inside
+// the stream, output past the caller's bound, or no memory.
+enum class Bz2FailureKind : std::uint8_t { Library, Truncated, OutputLimit, OutOfMemory };
+
 // The failure of a bzip2 decode, as a fixed text ("bzip2: invalid data",
-// "decompression not finished but EOF reached", ...).
+// "decompression not finished but EOF reached", ...) and its kind.
 struct Bz2Failure {
     std::string text;
+    Bz2FailureKind kind = Bz2FailureKind::Library;
 };
 
 class Bz2Stream {
@@ -41,6 +46,10 @@ public:
     // input ends inside the stream. Call once per stream.
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
                                                     std::uint64_t max_output);
+
+    // Input bytes the library has taken so far; after a decode that reached
+    // the end of the stream, where the bytes after the stream begin.
+    std::uint64_t input_consumed() const noexcept;
 
 private:
     Bz2Stream() = default;

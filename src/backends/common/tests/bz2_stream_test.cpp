@@ -48,6 +48,25 @@ TEST(Bz2Stream, OutputExactlyAtTheBoundFitsOneByteMoreFails) {
     EXPECT_EQ(over.error().text, "decompressed record exceeds 99999 bytes");
 }
 
+TEST(Bz2Stream, FailuresCarryTheirKindAndTheStreamItsConsumedInput) {
+    const auto packed = bzip2(zeros(100'000));
+    std::vector<std::byte> with_tail = packed;
+    with_tail.resize(packed.size() + 5, std::byte{3});
+    auto stream = Bz2Stream::create();
+    std::vector<std::byte> out;
+    ASSERT_TRUE(stream->decompress_into(with_tail, out, 100'000));
+    EXPECT_EQ(stream->input_consumed(), packed.size());
+
+    const auto kind_of = [](std::span<const std::byte> input, std::uint64_t bound) {
+        std::vector<std::byte> room;
+        return Bz2Stream::create()->decompress_into(input, room, bound).error().kind;
+    };
+    EXPECT_EQ(kind_of(std::span(packed).first(packed.size() - 4), 100'000), Bz2FailureKind::Truncated);
+    EXPECT_EQ(kind_of(packed, 99'999), Bz2FailureKind::OutputLimit);
+    const std::vector<std::byte> not_bzip2(20, std::byte{'x'});
+    EXPECT_EQ(kind_of(not_bzip2, 100'000), Bz2FailureKind::Library);
+}
+
 TEST(Bz2Stream, LibraryCodesHaveFixedTexts) {
     EXPECT_EQ(bz2_error_text(BZ_DATA_ERROR_MAGIC), "bzip2: bz2 header missing");
     EXPECT_EQ(bz2_error_text(BZ_DATA_ERROR), "bzip2: invalid data");
