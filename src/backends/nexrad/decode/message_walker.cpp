@@ -95,19 +95,6 @@ private:
     std::uint16_t sequence_ = 0;
 };
 
-Result<MessageBody, Level2Error> decode_reassembled(MessageTypeKind kind, std::vector<std::byte> joined) {
-    ByteCursor cursor(joined);
-    if (kind == MessageTypeKind::Msg2) {
-        VORLAN_TRY_ASSIGN(status, RdaStatus::read(cursor));
-        return MessageBody(status);
-    }
-    if (kind == MessageTypeKind::Msg5) {
-        VORLAN_TRY_ASSIGN(vcp, VcpMessage::read(cursor));
-        return MessageBody(std::move(vcp));
-    }
-    return MessageBody(Reassembled{std::move(joined)});
-}
-
 class Walker {
 public:
     explicit Walker(std::span<const std::byte> stream) : stream_(stream) {}
@@ -162,11 +149,30 @@ private:
         const std::uint64_t frame_end = p + FIXED_FRAME_BYTES;
         if (payload_end < frame_end) VORLAN_TRY(require(payload_end, frame_end - payload_end));
 
-        if (auto joined = reassembly_.add(header, view(payload_start, segment_bytes))) {
-            VORLAN_TRY_ASSIGN(body, decode_reassembled(header.message_type.kind, std::move(*joined)));
-            messages_.push_back({std::move(body), static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
-        }
+        if (auto joined = reassembly_.add(header, view(payload_start, segment_bytes)))
+            VORLAN_TRY(add_reassembled(p, header, std::move(*joined)));
         return std::max(payload_end, frame_end);
+    }
+
+    // A joined MSG_2 or MSG_5 is decoded (its failure fails the walk); any
+    // other joined message is kept as bytes. The body goes straight into the
+    // list: no result wraps the message variant.
+    Result<void, Level2Error> add_reassembled(std::uint64_t p, const MessageHeader& header,
+                                              std::vector<std::byte> joined) {
+        const auto add = [&](MessageBody body) {
+            messages_.push_back({std::move(body), static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
+        };
+        ByteCursor cursor(joined);
+        if (header.message_type.kind == MessageTypeKind::Msg2) {
+            VORLAN_TRY_ASSIGN(status, RdaStatus::read(cursor));
+            add(status);
+        } else if (header.message_type.kind == MessageTypeKind::Msg5) {
+            VORLAN_TRY_ASSIGN(vcp, VcpMessage::read(cursor));
+            add(std::move(vcp));
+        } else {
+            add(Reassembled{std::move(joined)});
+        }
+        return Ok{};
     }
 
     Result<std::uint64_t, Level2Error> large_frame(std::uint64_t p, const MessageHeader& header) {
