@@ -154,4 +154,9 @@ std::optional<UtcDateTime> UtcDateTime::parse_rfc3339(std::string_view text) {
     return from_unix(local->seconds_ - offset_seconds, local->nanos_);
 }
 
+double epoch_seconds(const UtcDateTime& time) noexcept {
+    const std::int64_t micros = time.unix_seconds() * 1'000'000 + time.nanoseconds() / 1'000;
+    return static_cast<double>(micros) / 1'000'000.0;
+}
+
 }  // namespace vorlan

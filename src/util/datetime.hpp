@@ -54,6 +54,10 @@ private:
     std::uint32_t nanos_ = 0;
 };
 
+// Whole microseconds since the epoch (sub-microsecond part truncated) divided
+// by 1e6: the float seconds the volume coordinates carry.
+double epoch_seconds(const UtcDateTime& time) noexcept;
+
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept;
 void civil_from_days(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) noexcept;

@@ -12,11 +12,6 @@ double cut_elevation_deg(std::uint16_t elevation_angle_code) noexcept {
     return static_cast<double>(code) * 180.0 / 32768.0;
 }
 
-double epoch_seconds(const UtcDateTime& time) noexcept {
-    const std::int64_t micros = time.unix_seconds() * 1'000'000 + time.nanoseconds() / 1'000;
-    return static_cast<double>(micros) / 1'000'000.0;
-}
-
 double radial_time_seconds(const Radial& radial) noexcept {
     return radial.collection_time ? epoch_seconds(*radial.collection_time) : NAN;
 }

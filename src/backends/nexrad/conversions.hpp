@@ -13,10 +13,6 @@ namespace vorlan::nexrad {
 // each, bits 0-2 are ignored. Exact: (code & ~7) * 180 / 32768.
 double cut_elevation_deg(std::uint16_t elevation_angle_code) noexcept;
 
-// Whole microseconds since the epoch (sub-microsecond part truncated) divided
-// by 1e6.
-double epoch_seconds(const UtcDateTime& time) noexcept;
-
 // The radial's collection time in epoch seconds, NaN when it has none.
 double radial_time_seconds(const Radial& radial) noexcept;
 

@@ -10,9 +10,9 @@
 
 #include "backends/common/metadata.hpp"
 #include "backends/common/ray_order.hpp"
-#include "backends/nexrad/conversions.hpp"
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/task_configuration.hpp"
+#include "util/datetime.hpp"
 #include "util/grid.hpp"
 #include "util/pool.hpp"
 #include "util/text.hpp"
@@ -66,7 +66,7 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
     const std::vector<std::size_t> order = common::sort_ray_indices(
         sweep.rays, [rhi](const RawRay& ray) { return rhi ? ray.elevation_deg : ray.azimuth_deg; });
 
-    const double t0 = nexrad::epoch_seconds(sweep.start_time);
+    const double t0 = epoch_seconds(sweep.start_time);
     SweepData built;
     built.coordinates = common::gather_ray_coordinates(
         order, sweep.rays, [](const RawRay& ray) { return ray.azimuth_deg; },

@@ -48,6 +48,11 @@ TEST(UtcDateTime, RejectsImpossibleDates) {
     EXPECT_FALSE(UtcDateTime::from_unix(INT64_MAX, 1'000'000'000));
 }
 
+TEST(EpochSeconds, TruncatesToWholeMicroseconds) {
+    EXPECT_EQ(epoch_seconds(*UtcDateTime::from_unix(1'300'000'000, 500'999'999)), 1'300'000'000'500'999 / 1e6);
+    EXPECT_EQ(epoch_seconds(*UtcDateTime::from_unix(0, 0)), 0.0);
+}
+
 TEST(UtcDateTime, UnixSecondsNormaliseNanoseconds) {
     const auto t = UtcDateTime::from_unix(10, -1);
     ASSERT_TRUE(t);

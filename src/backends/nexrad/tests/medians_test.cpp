@@ -41,9 +41,7 @@ TEST(CutElevation, BitsZeroToTwoAreIgnored) {
     EXPECT_EQ(cut_elevation_deg(0xFFFF), static_cast<double>(sum));
 }
 
-TEST(EpochSeconds, TruncatesToWholeMicroseconds) {
-    EXPECT_EQ(epoch_seconds(*UtcDateTime::from_unix(1'300'000'000, 500'999'999)), 1'300'000'000'500'999 / 1e6);
-    EXPECT_EQ(epoch_seconds(*UtcDateTime::from_unix(0, 0)), 0.0);
+TEST(RadialTimeSeconds, NaNWithoutACollectionTime) {
     Radial without_time = testing::radial(0.0f, std::nullopt, MomentKind::Reflectivity, -1.0);
     EXPECT_TRUE(std::isnan(radial_time_seconds(without_time)));
 }
