@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,15 @@ std::vector<std::byte> gunzip_bytes(const std::filesystem::path& path) {
     inflateEnd(&stream);
     EXPECT_EQ(status, Z_STREAM_END) << "corrupt gzip file " << path;
     return out;
+}
+
+std::vector<std::vector<std::byte>> read_folder_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::vector<std::byte>> files;
+    for (const auto& path : paths) files.push_back(read_bytes(path));
+    return files;
 }
 
 }  // namespace vorlan::testing

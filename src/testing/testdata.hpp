@@ -21,6 +21,10 @@ std::vector<std::byte> read_bytes(const std::filesystem::path& path);
 // Whole gzip file, inflated in memory.
 std::vector<std::byte> gunzip_bytes(const std::filesystem::path& path);
 
+// Every file of a folder as bytes, in file-name order (a real-time chunk set
+// in scan order).
+std::vector<std::vector<std::byte>> read_folder_files(const std::filesystem::path& folder);
+
 }  // namespace vorlan::testing
 
 // Binds `var` to <testdata>/<relative>, skipping the test when it is missing.

@@ -15,16 +15,7 @@ namespace {
 
 using testing::expect_same_metadata;
 using testing::expect_same_volume;
-
-// The chunk files of a set in name (scan) order.
-std::vector<std::vector<std::byte>> chunk_set(const std::filesystem::path& dir) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    std::vector<std::vector<std::byte>> chunks;
-    for (const auto& file : files) chunks.push_back(vorlan::testing::read_bytes(file));
-    return chunks;
-}
+using vorlan::testing::read_folder_files;
 
 // The chunks at the given list positions.
 std::vector<std::vector<std::byte>> pick(const std::vector<std::vector<std::byte>>& chunks,
@@ -61,7 +52,7 @@ class KlotChunks : public ::testing::Test {
 protected:
     void SetUp() override {
         VORLAN_TESTDATA_FILE(dir, "nexrad-level2-chunks/nexrad_chunks_KLOT");
-        chunks_ = chunk_set(dir);
+        chunks_ = read_folder_files(dir);
         ASSERT_EQ(chunks_.size(), 55u);
     }
     std::vector<std::vector<std::byte>> chunks_;
@@ -174,7 +165,7 @@ TEST(ChunkList, EmptyListsAndEmptyChunks) {
 
 TEST(ChunkList, MrleChunkSet) {
     VORLAN_TESTDATA_FILE(dir, "nexrad-level2-chunks/netbymatt-230");
-    auto metadata = scan_level2_chunks(chunk_set(dir));
+    auto metadata = scan_level2_chunks(read_folder_files(dir));
     ASSERT_TRUE(metadata) << metadata.error().display();
     // Supplemental word 0x0050: MRLE with two extra low cuts (repeated 0.5 and
     // 0.9 degree tilts mid-volume).

@@ -25,14 +25,10 @@ using vorlan::testing::read_bytes;
 
 // The chunks of a real-time volume in file-name order, joined.
 std::vector<std::byte> join_chunk_dir(const fs::path& dir, std::size_t limit = SIZE_MAX) {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path());
-    std::sort(names.begin(), names.end());
+    const auto chunks = vorlan::testing::read_folder_files(dir);
     std::vector<std::byte> joined;
-    for (std::size_t i = 0; i < std::min(limit, names.size()); ++i) {
-        const auto chunk = read_bytes(names[i]);
-        joined.insert(joined.end(), chunk.begin(), chunk.end());
-    }
+    for (std::size_t i = 0; i < std::min(limit, chunks.size()); ++i)
+        joined.insert(joined.end(), chunks[i].begin(), chunks[i].end());
     return joined;
 }
 

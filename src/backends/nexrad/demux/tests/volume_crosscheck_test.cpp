@@ -18,15 +18,6 @@
 namespace vorlan::nexrad::demux {
 namespace {
 
-std::vector<std::vector<std::byte>> chunks_of(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::vector<std::byte>> chunks;
-    for (const auto& path : paths) chunks.push_back(vorlan::testing::read_bytes(path));
-    return chunks;
-}
-
 std::vector<std::byte> joined(const std::vector<std::vector<std::byte>>& chunks, std::size_t first, std::size_t last) {
     std::vector<std::byte> span;
     for (std::size_t i = first; i <= last; ++i) span.insert(span.end(), chunks[i].begin(), chunks[i].end());
@@ -35,7 +26,7 @@ std::vector<std::byte> joined(const std::vector<std::vector<std::byte>>& chunks,
 
 TEST(VolumeCrosscheck, RawWordsMatchTheVolumeGrids) {
     VORLAN_TESTDATA_FILE(folder, "nexrad-level2-chunks/nexrad_chunks_KLOT");
-    const auto chunks = chunks_of(folder);
+    const auto chunks = vorlan::testing::read_folder_files(folder);
     auto volume = read_level2_chunks(chunks, IncompleteSweepPolicy::Keep);
     ASSERT_TRUE(volume) << volume.error().display();
     // Files 1-6 (chunks 2-7) are sweep 0, files 7-12 (chunks 8-13) sweep 1.
