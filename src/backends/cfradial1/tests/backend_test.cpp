@@ -3,15 +3,12 @@
 
 #include "backends/cfradial1/backend.hpp"
 #include "backends/registry.hpp"
+#include "testing/bytes.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-    std::vector<std::byte> bytes;
-    for (char c : text) bytes.push_back(static_cast<std::byte>(c));
-    return bytes;
-}
+using vorlan::testing::bytes_of;
 
 TEST(CfRadial1Backend, SniffLooksAtTheExactExtensionOnly) {
     const CfRadial1Backend backend;

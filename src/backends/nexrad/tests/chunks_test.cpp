@@ -1,28 +1,27 @@
+// Joining real-time chunk lists: order, empty chunks, and where the volume
+// header may stand.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "backends/nexrad/chunks.hpp"
+#include "testing/bytes.hpp"
 
 namespace vorlan::nexrad {
 namespace {
 
-std::vector<std::byte> bytes(std::string_view text) {
-    std::vector<std::byte> out;
-    for (char c : text) out.push_back(static_cast<std::byte>(c));
-    return out;
-}
+using vorlan::testing::bytes_of;
 
 TEST(JoinChunks, ConcatenatesInListOrderSkippingEmptyChunks) {
-    auto joined = join_chunks({bytes("AR2V0006.230"), bytes(""), bytes("abc"), bytes("de")});
+    auto joined = join_chunks({bytes_of("AR2V0006.230"), bytes_of(""), bytes_of("abc"), bytes_of("de")});
     ASSERT_TRUE(joined);
-    EXPECT_EQ(*joined, bytes("AR2V0006.230abcde"));
+    EXPECT_EQ(*joined, bytes_of("AR2V0006.230abcde"));
 }
 
 TEST(JoinChunks, OneChunkStartingWithAr2vIsAccepted) {
-    auto joined = join_chunks({bytes("AR2V0006")});
+    auto joined = join_chunks({bytes_of("AR2V0006")});
     ASSERT_TRUE(joined);
-    EXPECT_EQ(*joined, bytes("AR2V0006"));
+    EXPECT_EQ(*joined, bytes_of("AR2V0006"));
 }
 
 TEST(JoinChunks, OneEmptyChunkJoinsToAnEmptyBuffer) {
@@ -40,7 +39,7 @@ TEST(JoinChunks, RefusesAnEmptyList) {
 
 TEST(JoinChunks, NamesTheFirstLaterChunkWithAVolumeHeader) {
     // "AR2" alone is too short to be a header; chunk 2 is the first offender.
-    auto joined = join_chunks({bytes("AR2V0006"), bytes("AR2"), bytes("AR2V0006"), bytes("AR2V0007")});
+    auto joined = join_chunks({bytes_of("AR2V0006"), bytes_of("AR2"), bytes_of("AR2V0006"), bytes_of("AR2V0007")});
     ASSERT_FALSE(joined);
     EXPECT_EQ(joined.error().kind, ErrorKind::InvalidFormat);
     EXPECT_EQ(joined.error().text,
