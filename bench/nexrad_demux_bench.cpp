@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,19 +16,12 @@
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/demux/sweep.hpp"
 #include "util/pool.hpp"
+#include "util/read_file.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int REPEATS = 31;
-
-std::vector<std::byte> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    std::transform(chars.begin(), chars.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
-    return bytes;
-}
 
 // KLOT 2026-03-28, elevation 1: chunks 2 to 7, 720 radials.
 std::vector<std::byte> sweep_span() {
@@ -40,12 +32,13 @@ std::vector<std::byte> sweep_span() {
     for (int chunk = 2; chunk <= 7; ++chunk) {
         char name[32];
         std::snprintf(name, sizeof name, "20260328-201457-%03d-I", chunk);
-        const auto bytes = read_file(folder / name);
-        if (bytes.empty()) {
-            std::fprintf(stderr, "missing %s (set VORLAN_TESTDATA)\n", (folder / name).c_str());
+        const auto bytes = vorlan::read_whole_file(folder / name);
+        if (!bytes) {
+            std::fprintf(stderr, "%s: %s (set VORLAN_TESTDATA)\n", (folder / name).c_str(),
+                         bytes.error().display().c_str());
             std::exit(1);
         }
-        span.insert(span.end(), bytes.begin(), bytes.end());
+        span.insert(span.end(), bytes->begin(), bytes->end());
     }
     return span;
 }
