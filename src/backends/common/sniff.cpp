@@ -15,7 +15,7 @@ namespace {
 char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Only A-Z fold, so a non-ASCII or invalid UTF-8 extension never matches the
-// ASCII extensions of a spec.
+// ASCII extensions of a SniffSpec.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });

@@ -20,8 +20,8 @@ struct SniffSpec {
     bool (*head_predicate)(std::span<const std::byte> head) = nullptr;
 };
 
-// Yes when the path's extension matches one of the spec's (no file access),
-// else when the path predicate says yes, else, only if the spec has magics or
+// Yes when the path's extension matches one of `spec`'s (no file access),
+// else when the path predicate says yes, else, only if `spec` has magics or
 // a head predicate, when the file's first bytes (one read of at most
 // SNIFF_HEAD_BYTES) start with a magic or satisfy the head predicate. Every
 // failure to open or read answers no; never throws.

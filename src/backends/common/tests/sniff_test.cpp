@@ -58,7 +58,7 @@ TEST_F(SniffPath, ExtensionAloneNeedsNoFile) {
     EXPECT_TRUE(sniff_path("dir/volume.raw/", kRaw));
     EXPECT_FALSE(sniff_path("dir/.raw", kRaw));
     EXPECT_FALSE(sniff_path("raw", kRaw));
-    // A spec without magics or a head predicate never opens the file.
+    // A SniffSpec without magics or a head predicate never opens the file.
     EXPECT_FALSE(sniff_path(write("plain.bin", "AR2V0006"), kByName));
 }
 

@@ -78,7 +78,7 @@ public:
     }
 
     // Pads to the next record and opens a sweep there: record header with
-    // `sweep_number`, then one data header per spec.
+    // `sweep_number`, then one data header per DataHeaderSpec.
     IrisFile& begin_sweep(std::int16_t sweep_number, std::initializer_list<DataHeaderSpec> headers) {
         pad_to_record();
         const std::size_t record = bytes_.size();

@@ -3,7 +3,6 @@
 // (>= 3 for CFP, whose code 2 also marks no value), NaN below.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
