@@ -23,8 +23,7 @@ std::string source_stem(std::string_view source) {
     const auto name = file_name_of(source);
     if (!name) return std::string(UNKNOWN_INSTRUMENT);
     std::string_view stem = *name;
-    const std::size_t dot = stem.rfind('.');
-    if (dot != std::string_view::npos && dot != 0) stem = stem.substr(0, dot);
+    if (const auto extension = extension_of(source)) stem.remove_suffix(extension->size() + 1);
     if (utf8_lossy(stem) != stem) return std::string(UNKNOWN_INSTRUMENT);
     return std::string(stem);
 }
