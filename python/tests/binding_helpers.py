@@ -1,4 +1,6 @@
-"""Shared by the binding tests: real Level II inputs, whole-volume comparison, exception capture."""
+"""Shared by the binding tests: real Level II inputs, whole-volume comparison, exception capture, threads."""
+
+import threading
 
 import numpy as np
 import pytest
@@ -21,6 +23,22 @@ def raised(call):
     except BaseException as error:
         return error
     pytest.fail("no exception raised")
+
+
+def run_in_threads(work, count):
+    """`work(slot)` for slots 0 to count - 1, each in its own thread at once; the results in slot order
+    (None where `work` raised)."""
+    results = [None] * count
+
+    def run(slot):
+        results[slot] = work(slot)
+
+    threads = [threading.Thread(target=run, args=(slot,)) for slot in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
 
 
 def needs(name):

@@ -3,13 +3,12 @@
 import gc
 import math
 import re
-import threading
 
 import numpy as np
 import pytest
 
 import _vorlan
-from binding_helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised
+from binding_helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised, run_in_threads
 
 
 @pytest.fixture
@@ -331,20 +330,12 @@ def test_sweep_attrs_differing_in_one_field_are_unequal(volume):
 
 # Threads
 
-def run_in_threads(work, count):
-    threads = [threading.Thread(target=work) for _ in range(count)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-
-
 def test_reading_from_several_threads_at_once(datafile):
     path = str(datafile(MODERN))
     reference = needs("read_nexrad")(path).get_sweep(0).get_moment("DBZH").data()
     results, errors = [], []
 
-    def work():
+    def work(_slot):
         try:
             for _ in range(2):
                 volume = _vorlan.read_nexrad(path)
@@ -363,7 +354,7 @@ def test_one_object_read_from_several_threads(volume):
     metadata = volume.metadata
     errors = []
 
-    def work():
+    def work(_slot):
         try:
             for _ in range(200):
                 assert metadata.num_sweeps == 11

@@ -1,12 +1,10 @@
 """dealias_region_based: argument conversion, the checks and their texts, the result array, real sweeps."""
 
-import threading
-
 import numpy as np
 import pytest
 
 import _vorlan
-from binding_helpers import MODERN, raised
+from binding_helpers import MODERN, raised, run_in_threads
 
 dealias = _vorlan.dealias_region_based
 WIDER = " \u2014 a gap search wider than the grid itself is never meaningful"
@@ -194,16 +192,7 @@ def test_calls_run_side_by_side_in_threads():
     velocity, _ = folded_wind(360, 400)
     valid = np.ones(velocity.shape, bool)
     expected = dealias(velocity, valid, 10.0, True)
-    results = [None] * 4
-
-    def run(slot):
-        results[slot] = dealias(velocity, valid, 10.0, True)
-
-    threads = [threading.Thread(target=run, args=(slot,)) for slot in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    results = run_in_threads(lambda _slot: dealias(velocity, valid, 10.0, True), 4)
     assert all(np.array_equal(result, expected) for result in results)
 
 

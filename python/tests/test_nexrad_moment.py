@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import _vorlan
+from binding_helpers import run_in_threads
 
 KLOT = "nexrad-level2-chunks/nexrad_chunks_KLOT"
 # KLOT 2026-03-28: elevation 1 (REF ZDR PHI RHO CFP) is chunks 2-7, elevation 2 (REF VEL SW) chunks 8-13.
@@ -264,17 +265,8 @@ def test_interpreter_lock_is_released_while_a_span_decodes(datafile):
 
 def test_calls_from_several_threads_agree(surveillance):
     expected = _vorlan.decode_nexrad_sweep_moment(surveillance, "CFP", (720, 1840), np.uint8, sort_by_azimuth=True)
-    results = [None] * 4
-
-    def decode(slot):
-        results[slot] = _vorlan.decode_nexrad_sweep_moment(surveillance, "CFP", (720, 1840), np.uint8,
-                                                          sort_by_azimuth=True)
-
-    threads = [threading.Thread(target=decode, args=(i,)) for i in range(4)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    results = run_in_threads(lambda _slot: _vorlan.decode_nexrad_sweep_moment(
+        surveillance, "CFP", (720, 1840), np.uint8, sort_by_azimuth=True), 4)
     for words in results:
         np.testing.assert_array_equal(words, expected)
 
