@@ -10,9 +10,8 @@ import numpy as np
 import pytest
 
 import _vorlan
-from binding_helpers import run_in_threads
+from binding_helpers import CHUNKS, run_in_threads
 
-KLOT = "nexrad-level2-chunks/nexrad_chunks_KLOT"
 # KLOT 2026-03-28: elevation 1 (REF ZDR PHI RHO CFP) is chunks 2-7, elevation 2 (REF VEL SW) chunks 8-13.
 SURVEILLANCE = range(2, 8)
 DOPPLER = range(8, 14)
@@ -26,7 +25,7 @@ def chunk(folder, number):
 
 @pytest.fixture(scope="module")
 def klot(datafile):
-    folder = datafile(KLOT)
+    folder = datafile(CHUNKS)
     return {number: chunk(folder, number) for number in [*SURVEILLANCE, *DOPPLER]}
 
 
@@ -284,7 +283,7 @@ def test_span_from_a_whole_uncompressed_archive(datafile):
 def test_raw_words_match_the_volume_grids(datafile, klot, moment, odim, dtype, sweep):
     if not hasattr(_vorlan, "read_nexrad_chunks"):
         pytest.skip("read_nexrad_chunks is not registered yet")
-    folder = datafile(KLOT)
+    folder = datafile(CHUNKS)
     volume = _vorlan.read_nexrad_chunks([path.read_bytes() for path in sorted(folder.iterdir())])
     grid = volume.get_sweep(sweep).get_moment(odim).data()
     span = b"".join(klot[n] for n in (SURVEILLANCE if sweep == 0 else DOPPLER))
