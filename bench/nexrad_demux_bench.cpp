@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "median.hpp"
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/demux/sweep.hpp"
 #include "util/pool.hpp"
@@ -45,11 +46,6 @@ std::vector<std::byte> sweep_span() {
 
 double elapsed_ms(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Every record decompressed one after another with plain libbz2; the

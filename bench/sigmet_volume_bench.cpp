@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "median.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/volume.hpp"
 #include "util/pool.hpp"
@@ -56,10 +57,8 @@ int main(int argc, char** argv) {
         if (!volume) fail(path + ": " + volume.error().display());
         sweeps = volume->sweeps.size();
     }
-    std::sort(parse.begin(), parse.end());
-    std::sort(build.begin(), build.end());
     std::printf("%s: %zu sweeps, %zu workers, median parse %.2f ms, median build %.2f ms (%d runs)\n", path.c_str(),
-                sweeps, vorlan::pool::thread_count(), parse[parse.size() / 2] * 1e3, build[build.size() / 2] * 1e3,
+                sweeps, vorlan::pool::thread_count(), median(parse) * 1e3, median(build) * 1e3,
                 repeat);
     return 0;
 }
