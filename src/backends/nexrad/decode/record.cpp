@@ -4,6 +4,7 @@
 #include <new>
 
 #include "../../../util/pool.hpp"
+#include "../../../util/scratch_buffers.hpp"
 #include "decompress.hpp"
 #include "message_walker.hpp"
 
@@ -15,21 +16,13 @@ SiteConstants site_constants(const Msg31Radial& radial) {
     return {radial.station_id, block.latitude, block.longitude, block.site_height, block.feedhorn_height};
 }
 
-// Each worker keeps one decompression buffer across records: fresh buffers
-// per record cost page faults that do not scale over cores. One grown past
-// this is released after its record, so a worker never holds much between calls.
-constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{16} << 20;
-
-Result<DecodedRecord, Level2Error> decompress_and_decode(const RecordSpan& span) {
-    thread_local std::vector<std::byte> buffer;
+Result<DecodedRecord, Level2Error> decompress_and_decode(const RecordSpan& span, ScratchBuffers& scratch) {
     try {
-        auto length = decompress_record_into(span, buffer);
-        auto record = length ? decode_record(std::span(buffer).first(*length))
-                             : Result<DecodedRecord, Level2Error>(std::move(length).error());
-        if (buffer.size() > KEPT_BUFFER_BYTES) buffer = {};
-        return record;
+        auto lease = scratch.borrow();
+        auto length = decompress_record_into(span, lease.buffer());
+        return length ? decode_record(std::span(lease.buffer()).first(*length))
+                      : Result<DecodedRecord, Level2Error>(std::move(length).error());
     } catch (const std::bad_alloc&) {
-        buffer = {};
         return Level2Error::decompression(span.offset, "out of memory while decoding the record");
     }
 }
@@ -55,8 +48,9 @@ Result<DecodedRecord, Level2Error> decode_record(std::span<const std::byte> stre
 }
 
 Result<std::vector<DecodedRecord>, Level2Error> decode_records_parallel(std::span<const RecordSpan> spans) {
+    ScratchBuffers scratch;
     return pool::map_index<DecodedRecord, Level2Error>(
-        spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i]); });
+        spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch); });
 }
 
 }  // namespace vorlan::nexrad

@@ -9,22 +9,19 @@
 
 #include "../../../errors.hpp"
 #include "../../../util/pool.hpp"
+#include "../../../util/scratch_buffers.hpp"
 #include "../decode/decompress.hpp"
 #include "../decode/framing.hpp"
 
 namespace vorlan::nexrad::demux {
-
-// A worker keeps its decompression buffer across records (fresh buffers cost
-// page faults that do not scale over cores) unless it grew past this.
-inline constexpr std::size_t KEPT_STREAM_BYTES = std::size_t{16} << 20;
 
 // per_record(stream) -> Result<T> for each decompressed record of `span`, in
 // parallel, results in record order; the first error stored wins and stops
 // new records. A span that is one uncompressed stream is handed over whole
 // (after its volume header), on the calling thread. Framing and
 // decompression errors come back as Decode. Each record's decompressed bytes
-// are reused for the worker's next record once its step returns, so results
-// must not view them.
+// are reused for a later record once its step returns, so results must not
+// view them.
 template <class T, class PerRecord>
 Result<std::vector<T>> map_span_records(std::span<const std::byte> span, PerRecord&& per_record) {
     if (is_uncompressed_stream(span)) {
@@ -36,13 +33,12 @@ Result<std::vector<T>> map_span_records(std::span<const std::byte> span, PerReco
     }
     auto records = split_ldm_records(span);
     if (!records) return level2_decode_error(records.error());
+    ScratchBuffers scratch;
     return pool::map_index<T, RadarError>(records->size(), [&](std::size_t i) -> Result<T> {
-        thread_local std::vector<std::byte> stream;
-        auto length = decompress_record_into((*records)[i], stream);
-        auto result = length ? per_record(std::span<const std::byte>(stream).first(*length))
-                             : Result<T>(level2_decode_error(length.error()));
-        if (stream.size() > KEPT_STREAM_BYTES) stream = {};
-        return result;
+        auto lease = scratch.borrow();
+        auto length = decompress_record_into((*records)[i], lease.buffer());
+        return length ? per_record(std::span<const std::byte>(lease.buffer()).first(*length))
+                      : Result<T>(level2_decode_error(length.error()));
     });
 }
 
