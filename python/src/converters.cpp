@@ -1,6 +1,7 @@
 // Argument converters shared by every module function and method.
 #include "converters.hpp"
 
+#include "numpy_api.hpp"
 #include "py_ref.hpp"
 #include "py_values.hpp"
 
@@ -113,6 +114,14 @@ std::optional<std::pair<std::size_t, std::size_t>> extract_out_shape(PyObject* o
     auto gates = convert_index(PyTuple_GET_ITEM(object, 1));
     if (!gates) return std::nullopt;
     return std::pair{*rows, *gates};
+}
+
+std::optional<bool> convert_bool(PyObject* object) {
+    if (PyBool_Check(object)) return object == Py_True;
+    require_numpy_api();
+    if (PyArray_IsScalar(object, Bool)) return PyObject_IsTrue(object) == 1;
+    raise_type_mismatch(object, "bool");
+    return std::nullopt;
 }
 
 std::optional<std::size_t> convert_index(PyObject* object) {

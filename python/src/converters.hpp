@@ -35,6 +35,9 @@ std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object);
 // A tuple of exactly two non-negative integers: (rows, gates).
 std::optional<std::pair<std::size_t, std::size_t>> extract_out_shape(PyObject* object);
 
+// A bool or a NumPy bool scalar (an int is refused: type mismatch for 'bool').
+std::optional<bool> convert_bool(PyObject* object);
+
 // An int, or an object with __index__, that fits T; a value outside T's range
 // raises OverflowError "out of range integral type conversion attempted".
 template <std::integral T>

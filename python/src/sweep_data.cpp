@@ -120,7 +120,10 @@ PySweepData PySweepData::from_record(SweepData sweep) {
     // std::string compares by unsigned bytes, as UTF-8 order wants.
     std::sort(content.moment_names.begin(), content.moment_names.end());
     content.moments.reserve(sweep.moments.size());
-    for (auto& [name, moment] : sweep.moments) content.moments.emplace(name, TakeOnce<MomentData>(std::move(moment)));
+    while (!sweep.moments.empty()) {
+        auto node = sweep.moments.extract(sweep.moments.begin());
+        content.moments.emplace(std::move(node.key()), TakeOnce<MomentData>(std::move(node.mapped())));
+    }
     return content;
 }
 

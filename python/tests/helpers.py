@@ -7,6 +7,7 @@ import _vorlan
 
 MODERN = "nexrad-level2/KLBB20160601_150025_V06"
 PARTIAL = "nexrad-level2/example_nexrad_archive_msg31_compressed.ar2v"
+HEADER_ONLY = "nexrad-level2/KJKL_20240227_102059"
 LEGACY = "nexrad-level2/unwrapped/KLTX20050329_100015"
 CHUNKS = "nexrad-level2-chunks/nexrad_chunks_KLOT"
 

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from helpers import LEGACY, MODERN, needs, raised
+from helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised
 
 
 @pytest.fixture
@@ -53,6 +53,15 @@ def test_volume_slots_are_taken_once(volume):
     assert repr(volume) == f"VolumeData(instrument='KLBB', sweeps={count}, consumed={count})"
     assert volume.num_sweeps == count
     assert volume.metadata.num_sweeps == count
+
+
+def test_a_volume_without_sweeps(datafile):
+    volume = needs("read_nexrad")(str(datafile(HEADER_ONLY)))
+    assert volume.num_sweeps == 0
+    assert repr(volume).endswith("sweeps=0, consumed=0)")
+    error = raised(lambda: volume.get_sweep(0))
+    assert type(error) is RuntimeError and str(error) == "Invalid sweep index: 0"
+    assert volume.metadata.sweep_group_names == [] and volume.metadata.sweep_fixed_angles == []
 
 
 @pytest.mark.parametrize(

@@ -16,13 +16,14 @@ namespace vorlan::pool {
 
 // Workers the pool runs with: VORLAN_NUM_THREADS, else the older
 // VORLAN_THREADS, else the CPUs this process may use (affinity mask and
-// cgroup CPU quota). Creates the pool on first use.
+// cgroup CPU quota); read once per process. With 1, work runs on the caller.
 std::size_t thread_count();
 
 namespace detail {
 // Calls item(context, i) for every i in [0, n) on the pool until one call
 // returns false; blocks until every started call has returned. Items after a
-// false are not started. `item` must not throw.
+// false are not started. `item` must not throw. Creates the pool on first use
+// and again after a fork.
 void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t));
 }  // namespace detail
 

@@ -54,17 +54,11 @@ Bz2Stream::~Bz2Stream() {
     delete stream_;
 }
 
-Result<std::vector<std::byte>, Bz2Failure> Bz2Stream::decompress(std::span<const std::byte> input,
-                                                                 std::size_t reserve_bytes, std::uint64_t max_output) {
+Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte> input,
+                                                          std::vector<std::byte>& output, std::uint64_t max_output) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
-    std::vector<std::byte> output;
-    try {
-        output.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(reserve_bytes, 1), capacity_limit)));
-    } catch (const std::bad_alloc&) {
-        return Bz2Failure{"out of memory for the decompressed record"};
-    }
-
+    const std::string exceeded = "decompressed record exceeds " + std::to_string(max_output) + " bytes";
     std::size_t consumed = 0;
     std::size_t produced = 0;
     while (true) {
@@ -75,10 +69,8 @@ Result<std::vector<std::byte>, Bz2Failure> Bz2Stream::decompress(std::span<const
             stream_->avail_in = static_cast<unsigned>(slice);
             consumed += slice;
         }
-        if (produced == output.size()) {
-            if (output.size() >= capacity_limit) {
-                return Bz2Failure{"decompressed record exceeds " + std::to_string(max_output) + " bytes"};
-            }
+        if (produced >= output.size()) {
+            if (output.size() >= capacity_limit) return Bz2Failure{exceeded};
             const std::uint64_t grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
             try {
                 output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
@@ -86,23 +78,19 @@ Result<std::vector<std::byte>, Bz2Failure> Bz2Stream::decompress(std::span<const
                 return Bz2Failure{"out of memory for the decompressed record"};
             }
         }
-        const std::size_t out_slice = std::min<std::size_t>(output.size() - produced, UINT_MAX);
+        const std::size_t room = std::min<std::size_t>(
+            std::min<std::uint64_t>(output.size(), capacity_limit) - produced, UINT_MAX);
         stream_->next_out = reinterpret_cast<char*>(output.data() + produced);
-        stream_->avail_out = static_cast<unsigned>(out_slice);
+        stream_->avail_out = static_cast<unsigned>(room);
         const unsigned in_before = stream_->avail_in;
 
         const int code = BZ2_bzDecompress(stream_);
-        produced += out_slice - stream_->avail_out;
-        if (code == BZ_STREAM_END) {
-            if (produced > max_output) {
-                return Bz2Failure{"decompressed record exceeds " + std::to_string(max_output) + " bytes"};
-            }
-            output.resize(produced);
-            return output;
-        }
+        produced += room - stream_->avail_out;
+        if (produced > max_output) return Bz2Failure{exceeded};
+        if (code == BZ_STREAM_END) return produced;
         if (code != BZ_OK) return Bz2Failure{bz2_error_text(code)};
-        const bool no_progress = stream_->avail_in == in_before && stream_->avail_out == out_slice;
-        if (no_progress && consumed == input.size()) {
+        // With room to write and nothing taken or given, the input has run out.
+        if (stream_->avail_in == in_before && stream_->avail_out == room) {
             return Bz2Failure{"decompression not finished but EOF reached"};
         }
     }

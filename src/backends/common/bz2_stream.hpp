@@ -31,13 +31,16 @@ public:
     Bz2Stream& operator=(const Bz2Stream&) = delete;
     ~Bz2Stream();
 
-    // The decoded first bzip2 stream of `input` (bytes after it are ignored).
-    // Output is reserved at `reserve_bytes` and may grow to `max_output`
-    // bytes; past that, or when memory runs out, it fails. A stream that
-    // stops consuming and producing before its end fails with "decompression
-    // not finished but EOF reached". Call once per stream.
-    Result<std::vector<std::byte>, Bz2Failure> decompress(std::span<const std::byte> input, std::size_t reserve_bytes,
-                                                          std::uint64_t max_output);
+    // Decodes the first bzip2 stream of `input` (bytes after it are ignored)
+    // into `output` from its start and returns the decoded length. The
+    // vector's current size is working room, kept as it is when large
+    // enough (so a caller can reuse one buffer) and grown up to
+    // `max_output` + 1 bytes otherwise; bytes past the returned length are
+    // unspecified. Fails past `max_output` decoded bytes, when memory runs
+    // out, and with "decompression not finished but EOF reached" when the
+    // input ends inside the stream. Call once per stream.
+    Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
+                                                    std::uint64_t max_output);
 
 private:
     Bz2Stream() = default;

@@ -3,6 +3,8 @@
 // never coexist with the grids.
 #include "backends/nexrad/level2.hpp"
 
+#include <malloc.h>
+
 #include "backends/nexrad/chunks.hpp"
 #include "backends/nexrad/decode/volume.hpp"
 #include "backends/nexrad/metadata.hpp"
@@ -15,6 +17,10 @@ namespace {
 Result<VolumeData> read_buffer(std::vector<std::byte> bytes, std::string_view source, IncompleteSweepPolicy policy) {
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
     std::vector<std::byte>().swap(bytes);
+    // The workers' freed decompression buffers stay in their malloc arenas;
+    // handing them back (about half a millisecond) keeps the peak of a read
+    // under input + decompressed records + grids.
+    malloc_trim(0);
     return build_volume(std::move(decoded), source, policy);
 }
 

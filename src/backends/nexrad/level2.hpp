@@ -13,6 +13,10 @@
 
 namespace vorlan::nexrad {
 
+// Every function decodes records and builds sweeps on the worker pool and
+// blocks until they are done; running out of memory there surfaces as
+// std::bad_alloc on the calling thread, a broken invariant as InternalFault.
+
 // Source labels for inputs without a path.
 inline constexpr std::string_view BYTES_SOURCE = "<bytes>";
 inline constexpr std::string_view CHUNKS_SOURCE = "<chunks>";

@@ -16,6 +16,7 @@
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/present_moments.hpp"
 #include "backends/nexrad/range_axis.hpp"
+#include "util/pool.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -119,8 +120,13 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     built.coordinates = common::gather_ray_coordinates(
         order, radials, [](const Radial& radial) { return radial.azimuth; },
         [](const Radial& radial) { return radial.elevation; }, radial_time_seconds);
-    for (std::size_t m = 0; m < present.size(); ++m)
-        built.insert_moment(build_moment(sweep, order, present[m], axis.gate_of_cell[m]));
+    // Moments of one sweep are built in parallel too: the largest sweep alone
+    // would otherwise bound the whole read.
+    const auto moment_of = [&](std::size_t m) -> Result<MomentData> {
+        return build_moment(sweep, order, present[m], axis.gate_of_cell[m]);
+    };
+    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of)));
+    for (MomentData& moment : moments) built.insert_moment(std::move(moment));
     built.coordinates.range = std::move(axis.range_m);
 
     SweepMetadata& metadata = built.metadata;

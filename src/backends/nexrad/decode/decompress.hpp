@@ -20,4 +20,8 @@ inline constexpr std::uint64_t MAX_DECOMPRESSED_RECORD_BYTES = std::uint64_t{1} 
 // calls, so any thread may call it.
 Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span);
 
+// The same into a caller's buffer, reused as working room (its size is kept
+// when large enough); returns the stream's length, the valid prefix.
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output);
+
 }  // namespace vorlan::nexrad

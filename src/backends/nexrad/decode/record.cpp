@@ -15,11 +15,21 @@ SiteConstants site_constants(const Msg31Radial& radial) {
     return {radial.station_id, block.latitude, block.longitude, block.site_height, block.feedhorn_height};
 }
 
+// Each worker keeps one decompression buffer across records: fresh buffers
+// per record cost page faults that do not scale over cores. One grown past
+// this is released after its record, so a worker never holds much between calls.
+constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{16} << 20;
+
 Result<DecodedRecord, Level2Error> decompress_and_decode(const RecordSpan& span) {
+    thread_local std::vector<std::byte> buffer;
     try {
-        VORLAN_TRY_ASSIGN(stream, decompress_record(span));
-        return decode_record(stream);
+        auto length = decompress_record_into(span, buffer);
+        auto record = length ? decode_record(std::span(buffer).first(*length))
+                             : Result<DecodedRecord, Level2Error>(std::move(length).error());
+        if (buffer.size() > KEPT_BUFFER_BYTES) buffer = {};
+        return record;
     } catch (const std::bad_alloc&) {
+        buffer = {};
         return Level2Error::decompression(span.offset, "out of memory while decoding the record");
     }
 }

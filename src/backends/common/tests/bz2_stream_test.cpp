@@ -1,0 +1,59 @@
+// Single-stream bzip2 decoding and its output bound.
+#include "backends/common/bz2_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include "backends/nexrad/decode/tests/byte_builder.hpp"
+
+namespace vorlan {
+namespace {
+
+using nexrad::testing::bzip2;
+
+std::vector<std::byte> zeros(std::size_t n) { return std::vector<std::byte>(n); }
+
+TEST(Bz2Stream, OutputGrowsPastTheReservation) {
+    const auto packed = bzip2(zeros(1'000'000));
+    std::vector<std::byte> out(16);
+    auto length = Bz2Stream::create()->decompress_into(packed, out, 10'000'000);
+    ASSERT_TRUE(length) << length.error().text;
+    EXPECT_EQ(*length, 1'000'000u);
+    EXPECT_EQ(std::vector<std::byte>(out.begin(), out.begin() + 1'000'000), zeros(1'000'000));
+
+    // A buffer already large enough is used as it is.
+    const auto small = bzip2(std::vector<std::byte>(10, std::byte{7}));
+    const std::size_t room = out.size();
+    length = Bz2Stream::create()->decompress_into(small, out, 10'000'000);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(*length, 10u);
+    EXPECT_EQ(out.size(), room);
+    EXPECT_EQ(out[9], std::byte{7});
+}
+
+TEST(Bz2Stream, OutputExactlyAtTheBoundFitsOneByteMoreFails) {
+    const auto packed = bzip2(zeros(100'000));
+    for (std::size_t room : {std::size_t{1000}, std::size_t{200'000}}) {
+        std::vector<std::byte> out(room);
+        auto fits = Bz2Stream::create()->decompress_into(packed, out, 100'000);
+        ASSERT_TRUE(fits) << fits.error().text;
+        EXPECT_EQ(*fits, 100'000u);
+    }
+    std::vector<std::byte> out(1000);
+    auto over = Bz2Stream::create()->decompress_into(packed, out, 99'999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "decompressed record exceeds 99999 bytes");
+    std::vector<std::byte> roomy(200'000);
+    over = Bz2Stream::create()->decompress_into(packed, roomy, 99'999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "decompressed record exceeds 99999 bytes");
+}
+
+TEST(Bz2Stream, LibraryCodesHaveFixedTexts) {
+    EXPECT_EQ(bz2_error_text(BZ_DATA_ERROR_MAGIC), "bzip2: bz2 header missing");
+    EXPECT_EQ(bz2_error_text(BZ_DATA_ERROR), "bzip2: invalid data");
+    EXPECT_EQ(bz2_error_text(BZ_SEQUENCE_ERROR), "bzip2: sequence of operations invalid");
+    EXPECT_EQ(bz2_error_text(BZ_PARAM_ERROR), "bzip2: invalid parameters");
+}
+
+}  // namespace
+}  // namespace vorlan
