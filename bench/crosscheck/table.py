@@ -26,7 +26,7 @@ def _ms(entry):
 def main():
     loaded = [_load(path) for path in sys.argv[1:5]]
     runs = [run["results"] for run in loaded]
-    print("| input | MiB | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
+    print("| input | MiB on disk | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
           + " | Py-ART / _vorlan | MetPy / _vorlan |")
     print("|---|---:|" + "---:|" * (len(COLUMNS) + 2))
     totals = [0.0] * len(COLUMNS)
