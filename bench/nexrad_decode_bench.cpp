@@ -31,12 +31,14 @@ using vorlan::nexrad::RecordSpan;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Best time of `repeat` runs of work(), which returns what the run made:
+// freeing that is left out of the timing.
 template <class Work>
 double best_of(int repeat, Work&& work) {
     double best = 1e300;
     for (int i = 0; i < repeat; ++i) {
         const auto start = Clock::now();
-        work();
+        [[maybe_unused]] auto made = work();
         best = std::min(best, seconds_since(start));
     }
     return best;
@@ -58,6 +60,7 @@ double decode_seconds(const std::vector<std::byte>& bytes, int repeat) {
             std::fprintf(stderr, "%s\n", volume.error().display().c_str());
             std::exit(2);
         }
+        return volume;
     });
 }
 
@@ -123,10 +126,12 @@ void report(const char* self, const std::string& path, int repeat) {
     std::size_t decompressed = 0;
     for (const RecordSpan& span : *spans) decompressed += bunzip(span, out);
     const double floor = best_of(repeat, [&] {
-        for (const RecordSpan& span : *spans) bunzip(span, out);
+        std::size_t total = 0;
+        for (const RecordSpan& span : *spans) total += bunzip(span, out);
+        return total;
     });
     double largest = 0;
-    for (const RecordSpan& span : *spans) largest = std::max(largest, best_of(repeat, [&] { bunzip(span, out); }));
+    for (const RecordSpan& span : *spans) largest = std::max(largest, best_of(repeat, [&] { return bunzip(span, out); }));
 
     const double one = child_decode_seconds(self, path, repeat, 1);
     const double all = child_decode_seconds(self, path, repeat, 0);

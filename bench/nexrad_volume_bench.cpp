@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     double read_s = 1e300, decode_s = 1e300, build_s = 1e300;
     for (int i = 0; i < repeat; ++i) {
         auto start = Clock::now();
-        read_or_exit(path);
-        read_s = std::min(read_s, seconds_since(start));
+        const vorlan::VolumeData volume = read_or_exit(path);
+        read_s = std::min(read_s, seconds_since(start));  // freeing the volume is not part of the read
         start = Clock::now();
         auto decoded = nexrad::decode_archive(*bytes);
         if (!decoded) fail(decoded.error().display());

@@ -5,7 +5,7 @@ import pathlib
 import pytest
 
 import _vorlan
-from helpers import needs, raised
+from binding_helpers import needs, raised
 
 
 

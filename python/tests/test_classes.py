@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised
+from binding_helpers import HEADER_ONLY, LEGACY, MODERN, needs, raised
 
 
 @pytest.fixture

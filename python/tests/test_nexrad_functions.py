@@ -6,7 +6,7 @@ import pathlib
 import pytest
 
 import _vorlan
-from helpers import (MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list, needs, raised,
+from binding_helpers import (MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list, needs, raised,
                      take_all)
 
 MISSING = "/nonexistent/KLBB20160601_150025_V06"

@@ -5,7 +5,7 @@ import subprocess
 import sys
 import textwrap
 
-from helpers import MODERN, needs
+from binding_helpers import MODERN, needs
 
 SCRIPT = textwrap.dedent(
     """

@@ -1,11 +1,12 @@
 // Sweep building. Gate words become values as (raw - offset) / scale in
 // float32; raw words below 2 (below 3 for clutter filter power) carry no
-// value. 8-bit moments go through a 256-entry table per radial, which gives
-// the same float32 results as converting each gate.
+// value. 8-bit words go through a 256-entry table of those same float32
+// results, rebuilt only when a radial's scale or offset changes.
 #include "backends/nexrad/sweep.hpp"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -27,16 +28,41 @@ constexpr float MISSING = std::numeric_limits<float>::quiet_NaN();
 
 unsigned lowest_valued_raw(MomentKind kind) { return kind == MomentKind::ClutterFilterPower ? 3u : 2u; }
 
+// Raw word to value for one scale and offset. Consecutive radials nearly
+// always share them, so the 8-bit table is rebuilt only when they change.
+class Conversion {
+public:
+    explicit Conversion(MomentKind kind) : lowest_(lowest_valued_raw(kind)) {}
+
+    void prepare(const RadialMoment& moment) {
+        if (ready_ && same_bits(moment.scale, scale_) && same_bits(moment.offset, offset_)) return;
+        scale_ = moment.scale;
+        offset_ = moment.offset;
+        for (unsigned raw = 0; raw < table_.size(); ++raw) table_[raw] = convert(raw);
+        ready_ = true;
+    }
+
+    float convert(unsigned raw) const { return raw < lowest_ ? MISSING : (static_cast<float>(raw) - offset_) / scale_; }
+    float convert_8bit(std::byte raw) const { return table_[std::to_integer<unsigned>(raw)]; }
+
+private:
+    static bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    unsigned lowest_;
+    bool ready_ = false;
+    float scale_ = 0.0f;
+    float offset_ = 0.0f;
+    std::array<float, 256> table_{};
+};
+
 // One radial's moment as values in axis-cell order, converted on the fly.
 class PlacedValues {
 public:
-    PlacedValues(const RadialMoment& moment, MomentKind kind, std::uint16_t gate_limit,
+    PlacedValues(const RadialMoment& moment, const Conversion& conversion, std::uint16_t gate_limit,
                  std::span<const std::int32_t> gate_of_cell)
-        : moment_(&moment), gate_of_cell_(gate_of_cell), lowest_(lowest_valued_raw(kind)) {
+        : moment_(&moment), conversion_(&conversion), gate_of_cell_(gate_of_cell) {
         const std::size_t word_bytes = moment.data_word_size == 16 ? 2 : 1;
         gates_ = std::min<std::size_t>(gate_limit, moment.data.size() / word_bytes);
-        if (word_bytes == 1)
-            for (unsigned raw = 0; raw < table_.size(); ++raw) table_[raw] = convert(raw);
     }
 
     class Iterator {
@@ -58,25 +84,19 @@ public:
     Iterator end() const { return {this, gate_of_cell_.size()}; }
 
 private:
-    float convert(unsigned raw) const {
-        if (raw < lowest_) return MISSING;
-        return (static_cast<float>(raw) - moment_->offset) / moment_->scale;
-    }
-
     float at_cell(std::size_t cell) const {
         const std::int32_t gate = gate_of_cell_[cell];
         if (gate == NO_GATE || static_cast<std::size_t>(gate) >= gates_) return MISSING;
         const std::byte* data = moment_->data.data();
-        if (moment_->data_word_size != 16) return table_[std::to_integer<unsigned>(data[gate])];
-        const unsigned raw = std::to_integer<unsigned>(data[2 * gate]) << 8 | std::to_integer<unsigned>(data[2 * gate + 1]);
-        return convert(raw);
+        if (moment_->data_word_size != 16) return conversion_->convert_8bit(data[gate]);
+        return conversion_->convert(std::to_integer<unsigned>(data[2 * gate]) << 8 |
+                                    std::to_integer<unsigned>(data[2 * gate + 1]));
     }
 
     const RadialMoment* moment_;
+    const Conversion* conversion_;
     std::span<const std::int32_t> gate_of_cell_;
-    unsigned lowest_;
     std::size_t gates_ = 0;  // gates this radial can fill: the sweep's count for the kind, or fewer
-    std::array<float, 256> table_{};
 };
 
 MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> order, const PresentMoment& present,
@@ -95,10 +115,12 @@ MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> 
     moment.fill_value = MISSING;
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
+    Conversion conversion(present.kind);
     moment.data = common::fill_moment_grid(order, gate_of_cell.size(), [&](std::size_t ray) -> std::optional<PlacedValues> {
         const auto& carried = sweep.radials[ray].moments[index_of(present.kind)];
         if (!carried) return std::nullopt;
-        return PlacedValues(*carried, present.kind, present.gate_count, gate_of_cell);
+        conversion.prepare(*carried);
+        return PlacedValues(*carried, conversion, present.gate_count, gate_of_cell);
     });
     return moment;
 }

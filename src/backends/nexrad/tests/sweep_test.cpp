@@ -74,6 +74,16 @@ TEST(BuildSweep, RawCodesBelowTheThresholdCarryNoValue) {
     EXPECT_EQ(ccorh.at_unchecked(0, 3), 0.0f);
 }
 
+TEST(BuildSweep, EachRadialUsesItsOwnScaleAndOffset) {
+    const SweepData sweep = built(sweep_of({radial(0.0f, moment_8bit({70})),
+                                           radial(1.0f, moment_8bit({70}, 2.125f, 0.25f, 1.0f, 0.0f)),
+                                           radial(2.0f, moment_8bit({70}))}));
+    const Grid<float>& grid = sweep.moments.at("DBZH").data;
+    EXPECT_EQ(grid.at_unchecked(0, 0), 2.0f);
+    EXPECT_EQ(grid.at_unchecked(1, 0), 70.0f);
+    EXPECT_EQ(grid.at_unchecked(2, 0), 2.0f);
+}
+
 TEST(BuildSweep, SixteenBitWordsAreBigEndian) {
     RadialMoment zdr = moment_8bit({}, 2.125f, 0.25f, 32.0f, 128.0f);
     zdr.data_word_size = 16;
