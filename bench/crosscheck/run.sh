@@ -27,6 +27,7 @@ echo "== dumping what each reader returns"
 "$peers" "$here/dump_peers.py" "$out"
 echo "== comparing"
 "$peers" "$here/compare.py" "$out" "$out/report.md"
+rm -f "$out"/*.npz  # several GB of grids; the report keeps what differed
 
 echo "== timing whole reads ($repeats runs each, medians)"
 "$project" "$here/timing.py" vorlan "$out/time-vorlan.json" "$repeats"

@@ -6,6 +6,7 @@ is faster. The total row sums the cases every reader could read.
 """
 
 import json
+import os
 import sys
 
 import cases
@@ -15,7 +16,7 @@ COLUMNS = ("_vorlan", "_vorlan, 1 thread", "Py-ART", "MetPy")
 
 def _load(path):
     with open(path) as stream:
-        return json.load(stream)["results"]
+        return json.load(stream)
 
 
 def _ms(entry):
@@ -23,8 +24,9 @@ def _ms(entry):
 
 
 def main():
-    runs = [_load(path) for path in sys.argv[1:5]]
-    print("| input | MiB | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
+    loaded = [_load(path) for path in sys.argv[1:5]]
+    runs = [run["results"] for run in loaded]
+    print("| input | MiB on disk | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
           + " | Py-ART / _vorlan | MetPy / _vorlan |")
     print("|---|---:|" + "---:|" * (len(COLUMNS) + 2))
     totals = [0.0] * len(COLUMNS)
@@ -42,6 +44,10 @@ def main():
           + " | ".join(f"**{t * 1000:.0f}**" for t in totals)
           + f" | **{totals[2] / totals[0]:.1f}x** | **{totals[3] / totals[0]:.1f}x** |"
           if totals[0] else "| total | | - | - | - | - | - | - |")
+    loads = [value for run in loaded for value in run.get("load", [])]
+    if loads:  # other work on the machine skews the threaded column most
+        print(f"\nOne-minute load average during the runs: {min(loads):.1f} to {max(loads):.1f} "
+              f"on {os.cpu_count()} CPUs.")
 
 
 if __name__ == "__main__":

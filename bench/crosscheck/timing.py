@@ -56,6 +56,7 @@ def main():
     reader_name, target = sys.argv[1], sys.argv[2]
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     read = READERS[reader_name]()
+    load_before = os.getloadavg()[0]
     results = {}
     for case in cases.all_cases():
         try:
@@ -73,7 +74,8 @@ def main():
               flush=True)
     with open(target, "w") as stream:
         json.dump({"reader": reader_name, "threads": os.environ.get("VORLAN_NUM_THREADS"),
-                   "results": results}, stream, indent=1)
+                   "load": [load_before, os.getloadavg()[0]], "results": results},
+                  stream, indent=1)
 
 
 if __name__ == "__main__":
