@@ -24,11 +24,6 @@ EXPLANATIONS = (
     Explanation("R1", "rule", None, r"^CCORH$", r"^\d+ cells valued only in the peer \(values -6;",
                 "Clutter filter power: _vorlan treats raw code 2 as no value (codes below 3), "
                 "the peers mask only codes 0 and 1; code 2 is -6 dB with CFP's offset of 8."),
-    Explanation("R2", "rule", None, r"^read$",
-                r"_vorlan: .*Decode error: unexpected EOF at offset 0: needed 1095910220 bytes",
-                "Only a buffer that starts with \"AR2V\" has a volume header for _vorlan; the "
-                "\"ARCHIVE2.\" header of pre-2004 archives is read as an LDM control word "
-                "(\"ARCH\" = 1095910220) and the read fails. Both peers read these files."),
     Explanation("R3", "rule", "pyart", r"^site", r"_vorlan np\.float64\(nan\) vs peer np\.float64\(0\.0\)",
                 "A volume without a site block (MSG_1 archives) has NaN position in _vorlan; "
                 "Py-ART reports 0, 0, 0 unless given a station."),
