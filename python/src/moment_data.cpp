@@ -63,7 +63,7 @@ PyType_Slot SLOTS[] = {
     {0, nullptr},
 };
 
-PyType_Spec SPEC = {"builtins.MomentData", sizeof(Instance<M>), 0, CLASS_FLAGS, SLOTS};
+PyType_Spec TYPE_SPEC = {"builtins.MomentData", sizeof(Instance<M>), 0, CLASS_FLAGS, SLOTS};
 
 }  // namespace
 
@@ -76,7 +76,7 @@ PyMomentData PyMomentData::from_record(MomentData moment) {
                         TakeOnce<Grid<float>>(std::move(moment.data))};
 }
 
-PyTypeObject* PyMomentData::type() { return class_object<PyMomentData>(SPEC); }
+PyTypeObject* PyMomentData::type() { return class_object<PyMomentData>(TYPE_SPEC); }
 
 PyObject* PyMomentData::create(PyMomentData content) { return create_instance(std::move(content)); }
 

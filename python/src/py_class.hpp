@@ -46,14 +46,14 @@ void dealloc_instance(PyObject* self) {
 inline constexpr unsigned long CLASS_FLAGS =
     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE;
 
-// The class object of Content made from `spec` (borrowed, kept for the
+// The class object of Content made from `type_spec` (borrowed, kept for the
 // process), created on the first call. Throws InternalFault when the
 // interpreter cannot create it. Needs the interpreter lock.
 template <class Content>
-PyTypeObject* class_object(PyType_Spec& spec) {
+PyTypeObject* class_object(PyType_Spec& type_spec) {
     static ProcessOnce cell;
-    PyObject* type = cell.get([&spec] { return PyType_FromSpec(&spec); });
-    if (type == nullptr) throw fault_from_pending_error(std::string("Failed to create the class ") + spec.name);
+    PyObject* type = cell.get([&type_spec] { return PyType_FromSpec(&type_spec); });
+    if (type == nullptr) throw fault_from_pending_error(std::string("Failed to create the class ") + type_spec.name);
     return reinterpret_cast<PyTypeObject*>(type);
 }
 

@@ -109,7 +109,7 @@ PyType_Slot SLOTS[] = {
     {0, nullptr},
 };
 
-PyType_Spec SPEC = {"builtins.SweepData", sizeof(Instance<S>), 0, CLASS_FLAGS, SLOTS};
+PyType_Spec TYPE_SPEC = {"builtins.SweepData", sizeof(Instance<S>), 0, CLASS_FLAGS, SLOTS};
 
 }  // namespace
 
@@ -127,7 +127,7 @@ PySweepData PySweepData::from_record(SweepData sweep) {
     return content;
 }
 
-PyTypeObject* PySweepData::type() { return class_object<PySweepData>(SPEC); }
+PyTypeObject* PySweepData::type() { return class_object<PySweepData>(TYPE_SPEC); }
 
 PyObject* PySweepData::create(PySweepData content) { return create_instance(std::move(content)); }
 

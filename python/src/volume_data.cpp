@@ -70,7 +70,7 @@ PyType_Slot SLOTS[] = {
     {0, nullptr},
 };
 
-PyType_Spec SPEC = {"builtins.VolumeData", sizeof(Instance<V>), 0, CLASS_FLAGS, SLOTS};
+PyType_Spec TYPE_SPEC = {"builtins.VolumeData", sizeof(Instance<V>), 0, CLASS_FLAGS, SLOTS};
 
 }  // namespace
 
@@ -81,7 +81,7 @@ PyVolumeData PyVolumeData::from_record(VolumeData volume) {
     return content;
 }
 
-PyTypeObject* PyVolumeData::type() { return class_object<PyVolumeData>(SPEC); }
+PyTypeObject* PyVolumeData::type() { return class_object<PyVolumeData>(TYPE_SPEC); }
 
 PyObject* PyVolumeData::create(PyVolumeData content) { return create_instance(std::move(content)); }
 

@@ -83,11 +83,11 @@ PyType_Slot SLOTS[] = {
     {0, nullptr},
 };
 
-PyType_Spec SPEC = {"builtins.VolumeMetadata", sizeof(Instance<M>), 0, CLASS_FLAGS, SLOTS};
+PyType_Spec TYPE_SPEC = {"builtins.VolumeMetadata", sizeof(Instance<M>), 0, CLASS_FLAGS, SLOTS};
 
 }  // namespace
 
-PyTypeObject* PyVolumeMetadata::type() { return class_object<PyVolumeMetadata>(SPEC); }
+PyTypeObject* PyVolumeMetadata::type() { return class_object<PyVolumeMetadata>(TYPE_SPEC); }
 
 PyObject* PyVolumeMetadata::create(VolumeMetadata record) { return create_instance(PyVolumeMetadata{std::move(record)}); }
 
