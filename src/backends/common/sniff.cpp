@@ -21,25 +21,25 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept 
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-bool extension_matches(std::string_view path, const SniffSpec& spec) noexcept {
+bool extension_matches(std::string_view path, const SniffSpec& sniff_spec) noexcept {
     const auto extension = extension_of(path);
     if (!extension) return false;
-    return std::any_of(spec.extensions.begin(), spec.extensions.end(),
+    return std::any_of(sniff_spec.extensions.begin(), sniff_spec.extensions.end(),
                        [&](std::string_view wanted) { return equal_ignoring_ascii_case(*extension, wanted); });
 }
 
-bool head_matches(std::span<const std::byte> head, const SniffSpec& spec) noexcept {
-    for (std::string_view magic : spec.magics)
+bool head_matches(std::span<const std::byte> head, const SniffSpec& sniff_spec) noexcept {
+    for (std::string_view magic : sniff_spec.magics)
         if (head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0) return true;
-    return spec.head_predicate != nullptr && spec.head_predicate(head);
+    return sniff_spec.head_predicate != nullptr && sniff_spec.head_predicate(head);
 }
 
 }  // namespace
 
-bool sniff_path(const std::string& path, const SniffSpec& spec) noexcept {
-    if (extension_matches(path, spec)) return true;
-    if (spec.path_predicate != nullptr && spec.path_predicate(path)) return true;
-    if (spec.magics.empty() && spec.head_predicate == nullptr) return false;
+bool sniff_path(const std::string& path, const SniffSpec& sniff_spec) noexcept {
+    if (extension_matches(path, sniff_spec)) return true;
+    if (sniff_spec.path_predicate != nullptr && sniff_spec.path_predicate(path)) return true;
+    if (sniff_spec.magics.empty() && sniff_spec.head_predicate == nullptr) return false;
     if (path.find('\0') != std::string::npos) return false;
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,7 +49,7 @@ bool sniff_path(const std::string& path, const SniffSpec& spec) noexcept {
     const ssize_t got = ::read(fd, head.data(), head.size());
     ::close(fd);
     if (got < 0) return false;
-    return head_matches(std::span<const std::byte>(head.data(), static_cast<std::size_t>(got)), spec);
+    return head_matches(std::span<const std::byte>(head.data(), static_cast<std::size_t>(got)), sniff_spec);
 }
 
 }  // namespace vorlan::backends::common

@@ -20,11 +20,11 @@ struct SniffSpec {
     bool (*head_predicate)(std::span<const std::byte> head) = nullptr;
 };
 
-// Yes when the path's extension matches one of `spec`'s (no file access),
-// else when the path predicate says yes, else, only if `spec` has magics or
+// Yes when the path's extension matches one of `sniff_spec`'s (no file access),
+// else when the path predicate says yes, else, only if `sniff_spec` has magics or
 // a head predicate, when the file's first bytes (one read of at most
 // SNIFF_HEAD_BYTES) start with a magic or satisfy the head predicate. Every
 // failure to open or read answers no; never throws.
-bool sniff_path(const std::string& path, const SniffSpec& spec) noexcept;
+bool sniff_path(const std::string& path, const SniffSpec& sniff_spec) noexcept;
 
 }  // namespace vorlan::backends::common
