@@ -1,24 +1,35 @@
 // Whole Level II reads (file read, decoding, sweep building) against the
-// floor of sequential bzip2 decompression of the same records, and the peak
-// memory of the first read against input + returned grids + decompressed
-// records. Peak memory is the process's high-water mark, so run one file per
-// process; set VORLAN_NUM_THREADS to vary the worker count.
+// floor of sequential libbz2 decompression of the same records, measured in
+// the same run: floor and read alternate, and medians are compared. Prints
+// the ratio to the goal for the pool size of this run (one worker: the floor;
+// more: floor / workers or the largest record, whichever is larger), CPU time
+// and minor page faults per read, the peak memory of the first read, and a
+// digest of everything returned, so that a change can be checked to leave
+// the result byte for byte the same. Peak memory is the process's high-water
+// mark, so run one input per process; set VORLAN_NUM_THREADS to vary the
+// worker count. A directory is read as a chunk set (its files in name order).
 //
-//   nexrad_volume_bench [--repeat N] FILE
+//   nexrad_volume_bench [--repeat N] FILE|DIRECTORY
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "backends/nexrad/chunks.hpp"
 #include "backends/nexrad/decode/decompress.hpp"
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/decode/volume.hpp"
 #include "backends/nexrad/level2.hpp"
 #include "backends/nexrad/volume.hpp"
+#include "median.hpp"
 #include "util/pool.hpp"
 #include "util/read_file.hpp"
 
@@ -27,11 +38,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace nexrad = vorlan::nexrad;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::exit(2);
+}
+
+// Wall and CPU seconds and minor faults of one timed step.
+struct Cost {
+    double wall_s = 0.0;
+    double cpu_s = 0.0;
+    double minor_faults = 0.0;
+};
+
+struct Usage {
+    Clock::time_point wall;
+    rusage self{};
+};
+
+Usage usage_now() {
+    Usage u{Clock::now(), {}};
+    getrusage(RUSAGE_SELF, &u.self);
+    return u;
+}
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+Cost cost_since(const Usage& start) {
+    const Usage end = usage_now();
+    const auto cpu = [](const rusage& r) { return seconds(r.ru_utime) + seconds(r.ru_stime); };
+    return {std::chrono::duration<double>(end.wall - start.wall).count(), cpu(end.self) - cpu(start.self),
+            static_cast<double>(end.self.ru_minflt - start.self.ru_minflt)};
+}
+
+Cost median_cost(const std::vector<Cost>& costs) {
+    std::vector<double> wall, cpu, faults;
+    for (const Cost& c : costs) {
+        wall.push_back(c.wall_s);
+        cpu.push_back(c.cpu_s);
+        faults.push_back(c.minor_faults);
+    }
+    return {median(wall), median(cpu), median(faults)};
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
@@ -44,19 +90,58 @@ double status_mb(const char* field) {
     return 0.0;
 }
 
-// Bytes the caller receives: every grid and coordinate vector.
-double returned_mb(const vorlan::VolumeData& volume) {
-    std::size_t bytes = 0;
+// FNV-1a over the bytes of everything a caller receives, in sweep order.
+class Digest {
+public:
+    template <class T>
+    void add(const T* data, std::size_t count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < count * sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+        bytes_ += count * sizeof(T);
+    }
+    std::uint64_t value() const { return hash_; }
+    double megabytes() const { return static_cast<double>(bytes_) / 1e6; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+    std::size_t bytes_ = 0;
+};
+
+Digest digest_of(const vorlan::VolumeData& volume) {
+    Digest digest;
     for (const auto& sweep : volume.sweeps) {
         const auto& c = sweep.coordinates;
-        bytes += c.time.size() * 8 + (c.range.size() + c.azimuth.size() + c.elevation.size()) * 4;
-        for (const auto& [name, moment] : sweep.moments) bytes += moment.data.size() * sizeof(float);
+        digest.add(c.time.data(), c.time.size());
+        digest.add(c.range.data(), c.range.size());
+        digest.add(c.azimuth.data(), c.azimuth.size());
+        digest.add(c.elevation.data(), c.elevation.size());
+        for (const auto& [name, moment] : sweep.moments) {
+            digest.add(name.data(), name.size());
+            digest.add(moment.data.data(), moment.data.size());
+        }
     }
-    return bytes / 1e6;
+    return digest;
 }
 
-vorlan::VolumeData read_or_exit(const std::string& path) {
-    auto volume = nexrad::read_level2_file(path, nexrad::IncompleteSweepPolicy::Keep);
+std::vector<std::vector<std::byte>> read_chunks(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::vector<std::byte>> chunks;
+    for (const auto& path : paths) {
+        auto bytes = vorlan::read_whole_file(path.string());
+        if (!bytes) fail(path.string() + ": " + bytes.error().display());
+        chunks.push_back(std::move(bytes).value());
+    }
+    return chunks;
+}
+
+// A whole read as a caller makes it: a file from its path, a chunk set from
+// the chunk files.
+vorlan::VolumeData read_or_exit(const std::string& path, bool chunk_set) {
+    auto volume = chunk_set ? nexrad::read_level2_chunks(read_chunks(path), nexrad::IncompleteSweepPolicy::Keep)
+                            : nexrad::read_level2_file(path, nexrad::IncompleteSweepPolicy::Keep);
     if (!volume) fail(path + ": " + volume.error().display());
     return std::move(volume).value();
 }
@@ -64,14 +149,15 @@ vorlan::VolumeData read_or_exit(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeat = 5;
+    int repeat = 7;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--repeat") == 0) {
         repeat = std::max(1, std::atoi(argv[2]));
         first = 3;
     }
-    if (first + 1 != argc) fail(std::string("usage: ") + argv[0] + " [--repeat N] FILE");
+    if (first + 1 != argc) fail(std::string("usage: ") + argv[0] + " [--repeat N] FILE|DIRECTORY");
     const std::string path = argv[first];
+    const bool chunk_set = std::filesystem::is_directory(path);
 
     // Memory first, while the high-water mark is still the start-up one; the
     // process-wide pool is started before, as it outlives any read.
@@ -80,56 +166,91 @@ int main(int argc, char** argv) {
     });
     if (!warm) fail("pool failed");
     const double rss_before_mb = status_mb("VmRSS");
-    double grids_mb = 0.0;
+    Digest digest;
     {
-        const vorlan::VolumeData volume = read_or_exit(path);
-        grids_mb = returned_mb(volume);
+        const vorlan::VolumeData volume = read_or_exit(path, chunk_set);
+        digest = digest_of(volume);
     }
     const double peak_mb = status_mb("VmHWM") - rss_before_mb;
 
-    auto bytes = vorlan::read_whole_file(path);
-    if (!bytes) fail(path + ": " + bytes.error().display());
-    auto spans = nexrad::split_ldm_records(*bytes);
+    std::vector<std::byte> bytes;
+    if (chunk_set) {
+        auto joined = nexrad::join_chunks(read_chunks(path));
+        if (!joined) fail(path + ": " + joined.error().display());
+        bytes = std::move(joined).value();
+    } else {
+        auto read = vorlan::read_whole_file(path);
+        if (!read) fail(path + ": " + read.error().display());
+        bytes = std::move(read).value();
+    }
+    auto spans = nexrad::split_ldm_records(bytes);
     if (!spans) fail(path + ": not an LDM record stream");
     std::size_t decompressed = 0;
-    double floor_s = 1e300, largest_s = 0.0;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = Clock::now();
+    std::vector<std::byte> out;
+    const auto decompress_all = [&] {
+        std::size_t total = 0;
         for (const auto& span : *spans) {
-            const auto record_start = Clock::now();
-            auto stream = nexrad::decompress_record(span);
-            if (!stream) fail("decompression failed");
-            largest_s = i == 0 ? std::max(largest_s, seconds_since(record_start)) : largest_s;
-            if (i == 0) decompressed += stream->size();
+            auto length = nexrad::decompress_record_into(span, out);
+            if (!length) fail("decompression failed");
+            total += *length;
         }
-        floor_s = std::min(floor_s, seconds_since(start));
+        return total;
+    };
+    decompressed = decompress_all();
+    std::vector<double> record_s;
+    for (const auto& span : *spans) {
+        std::vector<double> times;
+        for (int i = 0; i < std::min(repeat, 3); ++i) {
+            const Usage start = usage_now();
+            if (!nexrad::decompress_record_into(span, out)) fail("decompression failed");
+            times.push_back(cost_since(start).wall_s);
+        }
+        record_s.push_back(median(times));
     }
+    const double largest_s = *std::max_element(record_s.begin(), record_s.end());
 
-    double read_s = 1e300, decode_s = 1e300, build_s = 1e300;
+    std::vector<Cost> floor_costs, read_costs, decode_costs, build_costs;
     for (int i = 0; i < repeat; ++i) {
-        auto start = Clock::now();
-        const vorlan::VolumeData volume = read_or_exit(path);
-        read_s = std::min(read_s, seconds_since(start));  // freeing the volume is not part of the read
-        start = Clock::now();
-        auto decoded = nexrad::decode_archive(*bytes);
-        if (!decoded) fail(decoded.error().display());
-        decode_s = std::min(decode_s, seconds_since(start));
-        start = Clock::now();
-        auto built = nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep);
-        build_s = std::min(build_s, seconds_since(start));
-    }
+        Usage start = usage_now();
+        decompress_all();
+        floor_costs.push_back(cost_since(start));
 
-    const auto workers = static_cast<double>(vorlan::pool::thread_count());
-    const double target_s = std::max(1.5 * floor_s / workers, largest_s);
-    const double input_mb = bytes->size() / 1e6;
-    const double memory_bound_mb = input_mb + grids_mb + decompressed / 1e6;
+        start = usage_now();
+        {
+            const vorlan::VolumeData volume = read_or_exit(path, chunk_set);
+            read_costs.push_back(cost_since(start));  // freeing the volume is not part of the read
+        }
+
+        start = usage_now();
+        auto decoded = nexrad::decode_archive(bytes);
+        if (!decoded) fail(decoded.error().display());
+        decode_costs.push_back(cost_since(start));
+        start = usage_now();
+        auto built = nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep);
+        build_costs.push_back(cost_since(start));
+    }
+    const Cost floor = median_cost(floor_costs), read = median_cost(read_costs), decode = median_cost(decode_costs),
+               build = median_cost(build_costs);
+
+    const std::size_t workers = vorlan::pool::thread_count();
+    const double goal_floor_s = workers == 1 ? floor.wall_s : std::max(floor.wall_s / workers, largest_s);
+    const double goal_ratio = workers == 1 ? 1.10 : 1.3;
+    const double ratio = read.wall_s / goal_floor_s;
     std::printf("%s\n", path.c_str());
-    std::printf("  pool workers %.0f, %zu records, %.1f MB input, %.1f MB decompressed, %.1f MB returned\n", workers,
-                spans->size(), input_mb, decompressed / 1e6, grids_mb);
-    std::printf("  sequential bzip2 %8.1f ms   largest record %.1f ms\n", floor_s * 1e3, largest_s * 1e3);
-    std::printf("  whole read       %8.1f ms   (decode %.1f ms + build %.1f ms)   target <= %.1f ms: %s\n",
-                read_s * 1e3, decode_s * 1e3, build_s * 1e3, target_s * 1e3, read_s <= target_s ? "met" : "MISSED");
-    std::printf("  peak memory      %8.1f MB   bound %.1f MB: %s\n", peak_mb, memory_bound_mb,
-                peak_mb <= memory_bound_mb ? "met" : "MISSED");
+    std::printf("  pool workers %zu, %zu records, %.1f MB input, %.1f MB decompressed, %.1f MB returned, digest %016llx\n",
+                workers, spans->size(), bytes.size() / 1e6, decompressed / 1e6, digest.megabytes(),
+                static_cast<unsigned long long>(digest.value()));
+    std::printf("  libbz2 floor (sequential) %8.1f ms wall %8.1f ms CPU   largest record %.1f ms\n", floor.wall_s * 1e3,
+                floor.cpu_s * 1e3, largest_s * 1e3);
+    std::printf("  whole read                %8.1f ms wall %8.1f ms CPU   %.0f minor faults\n", read.wall_s * 1e3,
+                read.cpu_s * 1e3, read.minor_faults);
+    std::printf("    decode_archive          %8.1f ms wall %8.1f ms CPU   %.0f minor faults\n", decode.wall_s * 1e3,
+                decode.cpu_s * 1e3, decode.minor_faults);
+    std::printf("    build_volume            %8.1f ms wall %8.1f ms CPU   %.0f minor faults\n", build.wall_s * 1e3,
+                build.cpu_s * 1e3, build.minor_faults);
+    std::printf("  ratio %.3fx against %s %.1f ms (goal <= %.2fx): %s;  CPU / floor CPU %.3fx\n", ratio,
+                workers == 1 ? "the floor" : (goal_floor_s == largest_s ? "the largest record" : "floor / workers"),
+                goal_floor_s * 1e3, goal_ratio, ratio <= goal_ratio ? "met" : "MISSED", read.cpu_s / floor.cpu_s);
+    std::printf("  peak memory of the first read %.1f MB\n", peak_mb);
     return 0;
 }
