@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "grid_buffer.hpp"
 
 namespace vorlan {
 
@@ -24,9 +25,19 @@ class Grid {
 
 public:
     // Frees a buffer released by `release()`.
-    static void free_buffer(void* data) noexcept { std::free(data); }
+    static void free_buffer(void* data) noexcept { grid_buffer::release(data); }
 
     Grid() = default;
+
+    // Cells left unset: for a caller that writes every one of them before
+    // the grid is read, so that each page is written once.
+    static Grid uninitialized(std::size_t rows, std::size_t columns) {
+        Grid grid;
+        grid.rows_ = rows;
+        grid.columns_ = columns;
+        grid.allocate();
+        return grid;
+    }
 
     // Zero-filled grid; throws std::bad_alloc when memory runs out.
     Grid(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {
@@ -79,16 +90,13 @@ public:
 
 private:
     struct Free {
-        void operator()(T* p) const noexcept { std::free(p); }
+        void operator()(T* p) const noexcept { free_buffer(p); }
     };
 
     void allocate() {
         if (columns_ != 0 && rows_ > static_cast<std::size_t>(-1) / sizeof(T) / columns_) throw std::bad_alloc();
-        std::size_t bytes = size() * sizeof(T);
-        // One byte at least, so an empty grid still owns a distinct buffer.
-        void* p = std::malloc(bytes == 0 ? 1 : bytes);
-        if (p == nullptr) throw std::bad_alloc();
-        data_.reset(static_cast<T*>(p));
+        // An empty grid still owns a distinct buffer.
+        data_.reset(static_cast<T*>(grid_buffer::allocate(size() * sizeof(T))));
     }
 
     std::unique_ptr<T, Free> data_;

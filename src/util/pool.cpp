@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -83,16 +84,24 @@ void run_serially(std::size_t n, void* context, Item item) {
         if (!item(context, i)) return;
 }
 
-// Runs inside the arena; a failed item stops the chunks that start later.
+// Runs inside the arena. Items start in index order, each taken by the next
+// free lane, so that items a caller puts first (the largest) never wait
+// behind later ones; a failed item stops the lanes from taking more.
 void run_parallel_for(std::size_t n, void* context, Item item) {
+    std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-        const ItemScope scope(ItemPlace::Arena);
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            if (!item(context, i)) stop.store(true, std::memory_order_relaxed);
-        }
-    });
+    const std::size_t lanes = std::min(n, thread_count());
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, lanes, 1),
+        [&](const tbb::blocked_range<std::size_t>&) {
+            const ItemScope scope(ItemPlace::Arena);
+            while (!stop.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= n) return;
+                if (!item(context, i)) stop.store(true, std::memory_order_relaxed);
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 void finish(Job& job, std::exception_ptr failure) {
@@ -207,12 +216,19 @@ std::size_t thread_count() {
 
 namespace detail {
 
-void run_indexed(std::size_t n, void* context, Item item) {
+void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     if (n == 0) return;
+    // One item gains nothing from a hand-off; steps nested in it may still
+    // spread.
+    if (n == 1) {
+        (void)item(context, 0);
+        return;
+    }
     // A nested run stays on its thread's place; the outer run keeps the arena
     // alive and the fork gate closed.
-    if (item_place == ItemPlace::Arena) return run_parallel_for(n, context, item);
-    if (item_place == ItemPlace::Serial || thread_count() < 2) return run_serially(n, context, item);
+    if (item_place == ItemPlace::Arena && spread == Spread::Workers) return run_parallel_for(n, context, item);
+    if (item_place != ItemPlace::None || spread == Spread::CallingThread || thread_count() < 2)
+        return run_serially(n, context, item);
 
     register_fork_handlers();
     Pool& p = pool();

@@ -2,10 +2,13 @@
 // map built on it. Workers never touch Python objects.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <numeric>
+#include <span>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,60 +22,106 @@ namespace vorlan::pool {
 // cgroup CPU quota); read once per process. With 1, work runs on the caller.
 std::size_t thread_count();
 
+// Where a parallel step runs: on the workers, or all of it on the calling
+// thread when its items are too small to pay for the hand-off (about 0.07 ms:
+// an 18 KB SIGMET volume is built in 0.012 ms on one thread, 0.083 ms on the
+// pool). Steps nested in a step run on the calling thread do so too.
+enum class Spread { Workers, CallingThread };
+
+// Grids of fewer bytes than this, all items of a step together, are built
+// faster on the calling thread than handed to the workers.
+inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = std::size_t{512} << 10;
+
+inline Spread spread_for_grid_bytes(std::size_t bytes) noexcept {
+    return bytes < MIN_SPREAD_GRID_BYTES ? Spread::CallingThread : Spread::Workers;
+}
+
 namespace detail {
-// Calls item(context, i) for every i in [0, n) on the pool until one call
-// returns false; blocks until every started call has returned. Items after a
-// false are not started. `item` must not throw. Creates the pool on first use
-// and again after a fork.
-void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t));
+// Calls item(context, i) for every i in [0, n), starting them in index order,
+// until one call returns false; blocks until every started call has returned.
+// Items after a false are not started. `item` must not throw. A step of one
+// item runs on the calling thread. Creates the pool on first use and again
+// after a fork.
+void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t), Spread spread);
 }  // namespace detail
 
-// Runs body(i) -> Result<void, E> for each i in [0, n). After the first
-// failure no new item starts; the error stored first is returned. An
-// exception thrown by body is carried to the caller's thread and rethrown
-// there once every worker has stopped.
+// Runs body(i) -> Result<void, E> for each i in [0, n), started in index
+// order. After the first failure no new item starts; the error stored first
+// is returned. An exception thrown by body is carried to the caller's thread
+// and rethrown there once every worker has stopped.
 template <class E, class Body>
-Result<void, E> for_each_index(std::size_t n, Body&& body) {
+Result<void, E> for_each_index(std::size_t n, Body&& body, Spread spread = Spread::Workers) {
     struct Context {
         Body& body;
         std::mutex mutex;
         std::optional<E> error;
         std::exception_ptr exception;
     } context{body, {}, {}, {}};
-    detail::run_indexed(n, &context, [](void* raw, std::size_t i) -> bool {
-        auto& ctx = *static_cast<Context*>(raw);
-        try {
-            auto status = ctx.body(i);
-            if (status) return true;
-            std::lock_guard lock(ctx.mutex);
-            if (!ctx.error && !ctx.exception) ctx.error.emplace(std::move(status).error());
-        } catch (...) {
-            std::lock_guard lock(ctx.mutex);
-            if (!ctx.error && !ctx.exception) ctx.exception = std::current_exception();
-        }
-        return false;
-    });
+    detail::run_indexed(
+        n, &context,
+        [](void* raw, std::size_t i) -> bool {
+            auto& ctx = *static_cast<Context*>(raw);
+            try {
+                auto status = ctx.body(i);
+                if (status) return true;
+                std::lock_guard lock(ctx.mutex);
+                if (!ctx.error && !ctx.exception) ctx.error.emplace(std::move(status).error());
+            } catch (...) {
+                std::lock_guard lock(ctx.mutex);
+                if (!ctx.error && !ctx.exception) ctx.exception = std::current_exception();
+            }
+            return false;
+        },
+        spread);
     if (context.exception) std::rethrow_exception(context.exception);
     if (context.error) return std::move(*context.error);
     return Ok{};
 }
 
-// Like for_each_index with body(i) -> Result<T, E>; the values come back in
+// Like for_each_index with body(i) -> Result<T, E>, the items started in the
+// order of `start_order`, a permutation of [0, n) (largest first, say, so that
+// no large item is left to run alone at the end); the values come back in
 // index order.
 template <class T, class E, class Body>
-Result<std::vector<T>, E> map_index(std::size_t n, Body&& body) {
+Result<std::vector<T>, E> map_index_started_in(std::span<const std::size_t> start_order, Body&& body,
+                                               Spread spread = Spread::Workers) {
+    const std::size_t n = start_order.size();
     std::vector<std::optional<T>> slots(n);
-    auto status = for_each_index<E>(n, [&](std::size_t i) -> Result<void, E> {
-        auto result = body(i);
-        if (!result) return std::move(result).error();
-        slots[i].emplace(std::move(result).value());
-        return Ok{};
-    });
+    auto status = for_each_index<E>(
+        n,
+        [&](std::size_t k) -> Result<void, E> {
+            const std::size_t i = start_order[k];
+            auto result = body(i);
+            if (!result) return std::move(result).error();
+            slots[i].emplace(std::move(result).value());
+            return Ok{};
+        },
+        spread);
     if (!status) return std::move(status).error();
     std::vector<T> values;
     values.reserve(n);
     for (auto& slot : slots) values.push_back(std::move(*slot));
     return values;
+}
+
+// map_index_started_in with the items started in index order.
+template <class T, class E, class Body>
+Result<std::vector<T>, E> map_index(std::size_t n, Body&& body, Spread spread = Spread::Workers) {
+    std::vector<std::size_t> in_order(n);
+    std::iota(in_order.begin(), in_order.end(), std::size_t{0});
+    return map_index_started_in<T, E>(in_order, std::forward<Body>(body), spread);
+}
+
+// The indices [0, n) ordered by cost_of(i), largest first (ties in index
+// order): a start order for map_index_started_in.
+template <class CostOf>
+std::vector<std::size_t> largest_first(std::size_t n, CostOf&& cost_of) {
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<std::size_t> cost(n);
+    for (std::size_t i = 0; i < n; ++i) cost[i] = cost_of(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+    return order;
 }
 
 }  // namespace vorlan::pool

@@ -48,23 +48,37 @@ Coordinates gather_ray_coordinates(std::span<const std::size_t> order, const Ray
     return coordinates;
 }
 
-// A NaN-filled order.size() x gates grid whose row r holds the values of ray
-// order[r]. values_of(ray_index) returns an optional range of floats (any
-// range with begin/end, e.g. a span or a converting view): nothing leaves the
-// row NaN; otherwise at most `gates` values are written from column 0 on.
-// Throws std::bad_alloc when the grid cannot be allocated.
-template <class ValuesOf>
-Grid<float> fill_moment_grid(std::span<const std::size_t> order, std::size_t gates, ValuesOf&& values_of) {
-    Grid<float> grid(order.size(), gates, std::numeric_limits<float>::quiet_NaN());
+// An order.size() x gates grid whose row r holds the values of ray order[r]:
+// write_row(ray_index, row) writes the ray's values into the leading cells of
+// `row` (a span of `gates` floats) and returns how many it wrote, 0 for a ray
+// without the moment; the cells after them become NaN. Every cell is written
+// once. Throws std::bad_alloc when the grid cannot be allocated.
+template <class WriteRow>
+Grid<float> fill_moment_rows(std::span<const std::size_t> order, std::size_t gates, WriteRow&& write_row) {
+    auto grid = Grid<float>::uninitialized(order.size(), gates);
     for (std::size_t r = 0; r < order.size(); ++r) {
-        const auto values = values_of(order[r]);
-        if (!values) continue;
-        float* row = grid.row(r);
-        std::size_t column = 0;
-        for (auto it = std::begin(*values), end = std::end(*values); column < gates && it != end; ++it)
-            row[column++] = static_cast<float>(*it);
+        const std::span<float> row(grid.row(r), gates);
+        const std::size_t written = write_row(order[r], row);
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(written, gates)), row.end(),
+                  std::numeric_limits<float>::quiet_NaN());
     }
     return grid;
+}
+
+// As fill_moment_rows, the values of a ray coming from values_of(ray_index):
+// an optional range of floats (any range with begin/end, e.g. a span or a
+// converting view); nothing leaves the row NaN; otherwise at most `gates`
+// values are written from column 0 on.
+template <class ValuesOf>
+Grid<float> fill_moment_grid(std::span<const std::size_t> order, std::size_t gates, ValuesOf&& values_of) {
+    return fill_moment_rows(order, gates, [&](std::size_t ray, std::span<float> row) -> std::size_t {
+        const auto values = values_of(ray);
+        if (!values) return 0;
+        std::size_t column = 0;
+        for (auto it = std::begin(*values), end = std::end(*values); column < row.size() && it != end; ++it)
+            row[column++] = static_cast<float>(*it);
+        return column;
+    });
 }
 
 }  // namespace vorlan::backends::common

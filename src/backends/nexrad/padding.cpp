@@ -2,6 +2,7 @@
 // so a ray's bin is reproducible from its stored azimuth; times are float64.
 #include "backends/nexrad/padding.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -97,10 +98,13 @@ void pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code) {
 
     const std::size_t gates = coordinates.range.size();
     for (auto& [name, moment] : sweep.moments) {
-        Grid<float> padded(bins, gates, NAN);
-        for (std::size_t bin = 0; bin < bins; ++bin)
-            if (owner[bin] != NO_RAY && gates != 0)
+        auto padded = Grid<float>::uninitialized(bins, gates);
+        for (std::size_t bin = 0; bin < bins; ++bin) {
+            if (owner[bin] == NO_RAY)
+                std::fill_n(padded.row(bin), gates, NAN);
+            else if (gates != 0)
                 std::memcpy(padded.row(bin), moment.data.row(owner[bin]), gates * sizeof(float));
+        }
         moment.data = std::move(padded);
     }
     coordinates.azimuth = std::move(azimuth);

@@ -42,7 +42,11 @@ public:
         ready_ = true;
     }
 
-    float convert(unsigned raw) const { return raw < lowest_ ? MISSING : (static_cast<float>(raw) - offset_) / scale_; }
+    // Computed whatever the raw value, then chosen, so that a loop over gates vectorises.
+    float convert(unsigned raw) const {
+        const float value = (static_cast<float>(raw) - offset_) / scale_;
+        return raw < lowest_ ? MISSING : value;
+    }
     float convert_8bit(std::byte raw) const { return table_[std::to_integer<unsigned>(raw)]; }
 
 private:
@@ -55,48 +59,52 @@ private:
     std::array<float, 256> table_{};
 };
 
-// One radial's moment as values in axis-cell order, converted on the fly.
-class PlacedValues {
+// Where one moment's gates land on the sweep's cells. Usually gate i fills
+// cell i for the leading cells and no later cell: such rows are converted
+// straight from the gate words, without a lookup per cell.
+class Placement {
 public:
-    PlacedValues(const RadialMoment& moment, const Conversion& conversion, std::uint16_t gate_limit,
-                 std::span<const std::int32_t> gate_of_cell)
-        : moment_(&moment), conversion_(&conversion), gate_of_cell_(gate_of_cell) {
-        const std::size_t word_bytes = moment.data_word_size == 16 ? 2 : 1;
-        gates_ = std::min<std::size_t>(gate_limit, moment.data.size() / word_bytes);
+    explicit Placement(std::span<const std::int32_t> gate_of_cell) : gate_of_cell_(gate_of_cell) {
+        std::size_t cell = 0;
+        while (cell < gate_of_cell.size() && gate_of_cell[cell] == static_cast<std::int32_t>(cell)) ++cell;
+        identity_cells_ = cell;
+        while (cell < gate_of_cell.size() && gate_of_cell[cell] == NO_GATE) ++cell;
+        if (cell != gate_of_cell.size()) identity_cells_.reset();
     }
 
-    class Iterator {
-    public:
-        Iterator(const PlacedValues* values, std::size_t cell) : values_(values), cell_(cell) {}
-        float operator*() const { return values_->at_cell(cell_); }
-        Iterator& operator++() {
-            ++cell_;
-            return *this;
+    // Writes one radial's values into the leading cells of `row` (one float
+    // per cell) and returns how many cells it wrote; the caller fills the
+    // rest with NaN.
+    std::size_t write_row(const RadialMoment& moment, const Conversion& conversion, std::uint16_t gate_limit,
+                          std::span<float> row) const {
+        const bool wide = moment.data_word_size == 16;
+        const std::size_t gates = std::min<std::size_t>(gate_limit, moment.data.size() / (wide ? 2 : 1));
+        const std::byte* data = moment.data.data();
+        if (identity_cells_) {
+            const std::size_t cells = std::min(gates, *identity_cells_);
+            if (wide)
+                for (std::size_t i = 0; i < cells; ++i) row[i] = conversion.convert(word_16bit(data, i));
+            else
+                for (std::size_t i = 0; i < cells; ++i) row[i] = conversion.convert_8bit(data[i]);
+            return cells;
         }
-        bool operator!=(const Iterator& other) const { return cell_ != other.cell_; }
-
-    private:
-        const PlacedValues* values_;
-        std::size_t cell_;
-    };
-
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, gate_of_cell_.size()}; }
+        for (std::size_t cell = 0; cell < row.size(); ++cell) {
+            const std::int32_t gate = gate_of_cell_[cell];
+            if (gate == NO_GATE || static_cast<std::size_t>(gate) >= gates)
+                row[cell] = MISSING;
+            else
+                row[cell] = wide ? conversion.convert(word_16bit(data, gate)) : conversion.convert_8bit(data[gate]);
+        }
+        return row.size();
+    }
 
 private:
-    float at_cell(std::size_t cell) const {
-        const std::int32_t gate = gate_of_cell_[cell];
-        if (gate == NO_GATE || static_cast<std::size_t>(gate) >= gates_) return MISSING;
-        const std::byte* data = moment_->data.data();
-        if (moment_->data_word_size != 16) return conversion_->convert_8bit(data[gate]);
-        return conversion_->convert(std::to_integer<unsigned>(data[2 * gate]) << 8 |
-                                    std::to_integer<unsigned>(data[2 * gate + 1]));
+    static unsigned word_16bit(const std::byte* data, std::size_t gate) {
+        return std::to_integer<unsigned>(data[2 * gate]) << 8 | std::to_integer<unsigned>(data[2 * gate + 1]);
     }
 
-    const RadialMoment* moment_;
-    const Conversion* conversion_;
     std::span<const std::int32_t> gate_of_cell_;
-    std::size_t gates_ = 0;  // gates this radial can fill: the sweep's count for the kind, or fewer
+    std::optional<std::size_t> identity_cells_;  // set when the placement is the identity on these leading cells
 };
 
 MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> order, const PresentMoment& present,
@@ -116,11 +124,12 @@ MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> 
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
     Conversion conversion(present.kind);
-    moment.data = common::fill_moment_grid(order, gate_of_cell.size(), [&](std::size_t ray) -> std::optional<PlacedValues> {
+    const Placement placement(gate_of_cell);
+    moment.data = common::fill_moment_rows(order, gate_of_cell.size(), [&](std::size_t ray, std::span<float> row) {
         const auto& carried = sweep.radials[ray].moments[index_of(present.kind)];
-        if (!carried) return std::nullopt;
+        if (!carried) return std::size_t{0};
         conversion.prepare(*carried);
-        return PlacedValues(*carried, conversion, present.gate_count, gate_of_cell);
+        return placement.write_row(*carried, conversion, present.gate_count, row);
     });
     return moment;
 }
@@ -147,7 +156,8 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     const auto moment_of = [&](std::size_t m) -> Result<MomentData> {
         return build_moment(sweep, order, present[m], axis.gate_of_cell[m]);
     };
-    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of)));
+    const auto spread = pool::spread_for_grid_bytes(radials.size() * axis.range_m.size() * present.size() * sizeof(float));
+    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread)));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
     built.coordinates.range = std::move(axis.range_m);
 

@@ -18,12 +18,30 @@ std::uint8_t first_spacing_code(const DecodedSweep& sweep) {
     return 0;
 }
 
+// Gates the sweep's radials carry, all moments together: about what its
+// grids cost to build.
+std::size_t gate_count(const DecodedSweep& sweep) {
+    std::size_t gates = 0;
+    for (const Radial& radial : sweep.radials)
+        for (const auto& moment : radial.moments)
+            if (moment) gates += moment->gate_count;
+    return gates;
+}
+
 }  // namespace
 
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
                                                      IncompleteSweepPolicy policy) {
-    return pool::map_index<SweepData, RadarError>(work.size(), [&](std::size_t i) -> Result<SweepData> {
+    // The largest sweeps first, so that none is left to build alone at the end.
+    std::size_t total_gates = 0;
+    const auto order = pool::largest_first(work.size(), [&](std::size_t i) {
+        const std::size_t gates = gate_count(*work[i].second);
+        total_gates += gates;
+        return gates;
+    });
+    const auto spread = pool::spread_for_grid_bytes(total_gates * sizeof(float));
+    return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
         const auto [position, sweep] = work[i];
         const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
         VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut));
@@ -31,7 +49,7 @@ Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> 
             pad_incomplete_sweep(built, first_spacing_code(*sweep));
         std::vector<Radial>().swap(sweep->radials);
         return built;
-    });
+    }, spread);
 }
 
 Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy) {

@@ -83,9 +83,12 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
     }
     // Moments of one sweep are built in parallel too: a one-sweep volume
     // would otherwise build on one core.
-    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(supplying.size(), [&](std::size_t m) {
-                          return build_moment(sweep, order, ranges.size(), *supplying[m]);
-                      })));
+    const auto spread =
+        pool::spread_for_grid_bytes(sweep.rays.size() * ranges.size() * supplying.size() * sizeof(float));
+    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(
+                                   supplying.size(),
+                                   [&](std::size_t m) { return build_moment(sweep, order, ranges.size(), *supplying[m]); },
+                                   spread)));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
 
     SweepMetadata& metadata = built.metadata;

@@ -25,9 +25,16 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source)
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
     const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
-    VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(file.sweeps.size(), [&](std::size_t i) {
-                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code, codes);
-                      })));
+    std::size_t rays = 0;
+    for (const RawSweep& sweep : file.sweeps) rays += sweep.rays.size();
+    const auto spread = pool::spread_for_grid_bytes(rays * file.ranges.size() * codes.size() * sizeof(float));
+    VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(
+                                  file.sweeps.size(),
+                                  [&](std::size_t i) {
+                                      return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
+                                                                codes);
+                                  },
+                                  spread)));
     volume.sweeps = std::move(sweeps);
     return volume;
 }

@@ -49,6 +49,60 @@ TEST(Pool, MapKeepsIndexOrder) {
     EXPECT_TRUE(none->empty());
 }
 
+TEST(Pool, StartOrderLeavesValuesInIndexOrder) {
+    constexpr std::size_t n = 1000;
+    std::vector<std::size_t> backwards(n);
+    for (std::size_t k = 0; k < n; ++k) backwards[k] = n - 1 - k;
+    std::atomic<std::size_t> first_started{n};
+    auto values = map_index_started_in<std::size_t, RadarError>(backwards, [&](std::size_t i) -> Result<std::size_t> {
+        std::size_t none = n;
+        first_started.compare_exchange_strong(none, i);
+        return 2 * i;
+    });
+    ASSERT_TRUE(values.ok());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ((*values)[i], 2 * i);
+    // The first item started is among the first few of the start order.
+    EXPECT_GE(first_started.load(), n - thread_count());
+
+    const auto order = largest_first(5, [](std::size_t i) { return std::size_t{10 * (i % 2) + i}; });
+    EXPECT_EQ(order, (std::vector<std::size_t>{3, 1, 4, 2, 0}));
+}
+
+TEST(Pool, SmallStepsAndSingleItemsStayOnTheCallingThread) {
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    auto here = [&](std::size_t) -> Result<void> {
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+        // Steps nested in a small step stay there as well.
+        return for_each_index<RadarError>(8, [&](std::size_t) -> Result<void> {
+            if (std::this_thread::get_id() != caller) ++elsewhere;
+            return Ok{};
+        });
+    };
+    EXPECT_TRUE(for_each_index<RadarError>(64, here, Spread::CallingThread).ok());
+    EXPECT_TRUE(for_each_index<RadarError>(1, [&](std::size_t) -> Result<void> {
+                    if (std::this_thread::get_id() != caller) ++elsewhere;
+                    return Ok{};
+                }).ok());
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(spread_for_grid_bytes(MIN_SPREAD_GRID_BYTES - 1), Spread::CallingThread);
+    EXPECT_EQ(spread_for_grid_bytes(MIN_SPREAD_GRID_BYTES), Spread::Workers);
+
+    // A failure in a step run on the calling thread stops it there too.
+    std::size_t started = 0;
+    auto failing = for_each_index<RadarError>(
+        10,
+        [&](std::size_t i) -> Result<void> {
+            ++started;
+            if (i == 3) return RadarError::decode("third");
+            return Ok{};
+        },
+        Spread::CallingThread);
+    ASSERT_FALSE(failing.ok());
+    EXPECT_EQ(failing.error().text, "third");
+    EXPECT_EQ(started, 4u);
+}
+
 TEST(Pool, ReturnsAStoredErrorOfAFailingItem) {
     auto one = map_index<int, RadarError>(1000, [](std::size_t i) -> Result<int> {
         if (i == 637) return RadarError::decode("item 637");

@@ -49,8 +49,10 @@ Result<DecodedRecord, Level2Error> decode_record(std::span<const std::byte> stre
 
 Result<std::vector<DecodedRecord>, Level2Error> decode_records_parallel(std::span<const RecordSpan> spans) {
     ScratchBuffers scratch;
-    return pool::map_index<DecodedRecord, Level2Error>(
-        spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch); });
+    // The largest records first, so that none is left to decode alone at the end.
+    const auto order = pool::largest_first(spans.size(), [&](std::size_t i) { return spans[i].payload.size(); });
+    return pool::map_index_started_in<DecodedRecord, Level2Error>(
+        order, [&](std::size_t i) { return decompress_and_decode(spans[i], scratch); });
 }
 
 }  // namespace vorlan::nexrad

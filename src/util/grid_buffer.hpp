@@ -1,0 +1,23 @@
+// Memory for grid cells. Large grids get their own mapping with the whole
+// 2 MiB pieces advised as transparent huge pages (as NumPy does for large
+// arrays): a new grid is written once right after allocation, and touching
+// it one 4 KiB page at a time costs a page fault per page, serialised among
+// the threads of one process. The tail beyond the last whole huge page stays
+// in small pages, so the resident size is the bytes written.
+#pragma once
+
+#include <cstddef>
+
+namespace vorlan::grid_buffer {
+
+// Grids of at least this size are mapped on their own, huge-page aligned.
+inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+
+// An uninitialised buffer of `bytes` (at least one byte is allocated), 16-byte
+// aligned; throws std::bad_alloc when memory runs out.
+void* allocate(std::size_t bytes);
+
+// Frees a buffer from allocate(); null is ignored.
+void release(void* buffer) noexcept;
+
+}  // namespace vorlan::grid_buffer
