@@ -34,15 +34,17 @@ void* allocate_small(std::size_t bytes) {
 }
 
 void* allocate_mapped(std::size_t bytes) {
-    // Room for the header in the page below a huge-page boundary, then the cells.
+    // The header opens the first huge page and the cells follow it, so no
+    // page is touched for the header alone.
     if (bytes > SIZE_MAX - 2 * HUGE_PAGE_BYTES) throw std::bad_alloc();
-    const std::size_t mapped_bytes = bytes + HUGE_PAGE_BYTES;
+    const std::size_t used = sizeof(Header) + bytes;
+    const std::size_t mapped_bytes = used + HUGE_PAGE_BYTES;
     void* base = ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
-    const std::uintptr_t data = align_up(reinterpret_cast<std::uintptr_t>(base) + sizeof(Header), HUGE_PAGE_BYTES);
+    const std::uintptr_t start = align_up(reinterpret_cast<std::uintptr_t>(base), HUGE_PAGE_BYTES);
     // Refused where the kernel lacks huge pages; small pages serve as well.
-    ::madvise(reinterpret_cast<void*>(data), bytes / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
-    return place(base, data, mapped_bytes);
+    ::madvise(reinterpret_cast<void*>(start), used / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
+    return place(base, start + sizeof(Header), mapped_bytes);
 }
 
 }  // namespace

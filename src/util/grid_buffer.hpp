@@ -10,7 +10,7 @@
 
 namespace vorlan::grid_buffer {
 
-// Grids of at least this size are mapped on their own, huge-page aligned.
+// Grids of at least this size are mapped on their own, from a huge-page boundary.
 inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 
 // An uninitialised buffer of `bytes` (at least one byte is allocated), 16-byte

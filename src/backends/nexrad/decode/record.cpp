@@ -49,10 +49,11 @@ Result<DecodedRecord, Level2Error> decode_record(std::span<const std::byte> stre
 
 Result<std::vector<DecodedRecord>, Level2Error> decode_records_parallel(std::span<const RecordSpan> spans) {
     ScratchBuffers scratch;
-    // The largest records first, so that none is left to decode alone at the end.
-    const auto order = pool::largest_first(spans.size(), [&](std::size_t i) { return spans[i].payload.size(); });
-    return pool::map_index_started_in<DecodedRecord, Level2Error>(
-        order, [&](std::size_t i) { return decompress_and_decode(spans[i], scratch); });
+    // Records start in file order: the largest (of the first, super-resolution
+    // sweeps) come early anyway, and starting them all at once would grow every
+    // worker's buffer to the largest size early and raise the peak.
+    return pool::map_index<DecodedRecord, Level2Error>(
+        spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch); });
 }
 
 }  // namespace vorlan::nexrad
