@@ -2,6 +2,7 @@
 #include "sweep_split.hpp"
 
 #include <optional>
+#include <span>
 
 namespace vorlan::nexrad {
 namespace {
@@ -12,44 +13,80 @@ constexpr std::size_t RADIALS_AT_ONE_DEGREE = 360;
 bool is_start_status(std::uint8_t status) { return status == 0 || status == 3 || status == 5; }
 bool is_end_status(std::uint8_t status) { return status == 2 || status == 4; }
 
-bool is_whole(const std::vector<Radial>& radials) {
-    for (const Radial& radial : radials) {
-        if (radial.azimuth_spacing == 1) return radials.size() >= RADIALS_AT_HALF_DEGREE;
-        if (radial.azimuth_spacing == 2) return radials.size() >= RADIALS_AT_ONE_DEGREE;
-    }
-    return true;
-}
-
+// A sweep while the radials are walked: its extent, not its radials.
 struct OpenSweep {
-    std::vector<Radial> radials;
+    std::size_t radials;
     bool started;
+    std::uint8_t elevation_number;
+    std::uint8_t spacing_code;  // the first 1 or 2 met, else 0
+};
+
+struct PlannedSweep {
+    std::size_t radials;
+    bool complete;
     std::uint8_t elevation_number;
 };
 
-}  // namespace
+bool is_whole(const OpenSweep& sweep) {
+    if (sweep.spacing_code == 1) return sweep.radials >= RADIALS_AT_HALF_DEGREE;
+    if (sweep.spacing_code == 2) return sweep.radials >= RADIALS_AT_ONE_DEGREE;
+    return true;
+}
 
-std::vector<DecodedSweep> split_sweeps(std::vector<Radial> radials) {
-    std::vector<DecodedSweep> sweeps;
+// Where each sweep ends, from the radials' fields alone, so that the radials
+// are then moved once, into sweeps sized exactly.
+std::vector<PlannedSweep> plan_sweeps(std::span<const std::vector<Radial>> parts) {
+    std::vector<PlannedSweep> sweeps;
     std::optional<OpenSweep> open;
     auto close = [&](bool closed_by_data) {
-        const bool complete = closed_by_data && open->started && is_whole(open->radials);
-        sweeps.push_back({std::move(open->radials), complete, open->elevation_number});
+        const bool complete = closed_by_data && open->started && is_whole(*open);
+        sweeps.push_back({open->radials, complete, open->elevation_number});
         open.reset();
     };
-    for (Radial& radial : radials) {
-        if (open && (radial.elevation_number != open->elevation_number || is_start_status(radial.radial_status))) {
-            close(true);
+    auto append = [&](const Radial& radial) {
+        ++open->radials;
+        if (open->spacing_code == 0 && (radial.azimuth_spacing == 1 || radial.azimuth_spacing == 2))
+            open->spacing_code = radial.azimuth_spacing;
+    };
+    for (const std::vector<Radial>& part : parts) {
+        for (const Radial& radial : part) {
+            if (open && (radial.elevation_number != open->elevation_number || is_start_status(radial.radial_status))) {
+                close(true);
+            }
+            if (!open) {
+                open = OpenSweep{0, is_start_status(radial.radial_status), radial.elevation_number, 0};
+                append(radial);
+                continue;
+            }
+            append(radial);
+            if (is_end_status(radial.radial_status)) close(true);
         }
-        if (!open) {
-            open = OpenSweep{{}, is_start_status(radial.radial_status), radial.elevation_number};
-            open->radials.push_back(std::move(radial));
-            continue;
-        }
-        const bool ends = is_end_status(radial.radial_status);
-        open->radials.push_back(std::move(radial));
-        if (ends) close(true);
     }
     if (open) close(false);
+    return sweeps;
+}
+
+}  // namespace
+
+std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> parts) {
+    const std::vector<PlannedSweep> plan = plan_sweeps(parts);
+    std::vector<DecodedSweep> sweeps;
+    sweeps.reserve(plan.size());
+    std::size_t part = 0, next = 0;
+    for (const PlannedSweep& planned : plan) {
+        std::vector<Radial> radials;
+        radials.reserve(planned.radials);
+        while (radials.size() < planned.radials) {
+            while (next == parts[part].size()) {
+                parts[part] = {};
+                ++part;
+                next = 0;
+            }
+            radials.push_back(std::move(parts[part][next++]));
+        }
+        sweeps.push_back({std::move(radials), planned.complete, planned.elevation_number});
+    }
+    for (; part < parts.size(); ++part) parts[part] = {};
     return sweeps;
 }
 

@@ -30,9 +30,10 @@ std::uint16_t angle_code(float angle_deg) {
 
 }  // namespace
 
-VcpMessage synthesise_vcp(std::span<const Radial> radials) {
+VcpMessage synthesise_vcp(std::span<const std::vector<Radial>> radials) {
     std::array<std::vector<float>, 256> angles_by_number;
-    for (const Radial& radial : radials) angles_by_number[radial.elevation_number].push_back(radial.elevation);
+    for (const std::vector<Radial>& part : radials)
+        for (const Radial& radial : part) angles_by_number[radial.elevation_number].push_back(radial.elevation);
 
     VcpMessage vcp{};
     vcp.velocity_resolution = HALF_METRE_PER_SECOND;

@@ -9,8 +9,8 @@
 namespace vorlan::nexrad {
 
 // One cut per elevation number, ascending, at the upper median of its
-// radials' elevations (IEEE total order) as a 180/32768-degree code clamped to
+// radials' elevations (the radials of every list, in list order) (IEEE total order) as a 180/32768-degree code clamped to
 // 0..65535 (NaN gives 0); velocity resolution code 2, every other field 0.
-VcpMessage synthesise_vcp(std::span<const Radial> radials);
+VcpMessage synthesise_vcp(std::span<const std::vector<Radial>> radials);
 
 }  // namespace vorlan::nexrad

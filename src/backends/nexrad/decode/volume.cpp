@@ -22,26 +22,24 @@ Result<std::vector<DecodedRecord>, Level2Error> decode_buffer(std::span<const st
 }
 
 Result<DecodedVolume, Level2Error> assemble(std::vector<DecodedRecord> records) {
-    std::size_t radial_count = 0;
-    for (const DecodedRecord& record : records) radial_count += record.radials.size();
-
-    std::vector<Radial> radials;
-    radials.reserve(radial_count);
     std::optional<VcpMessage> vcp;
     DecodedVolume volume{};
+    std::vector<std::vector<Radial>> radials;
+    radials.reserve(records.size());
+    bool any_radial = false;
     for (DecodedRecord& record : records) {
-        std::move(record.radials.begin(), record.radials.end(), std::back_inserter(radials));
-        record.radials = {};
+        any_radial = any_radial || !record.radials.empty();
+        radials.push_back(std::move(record.radials));
         if (!vcp && record.vcp) vcp = std::move(record.vcp);
         if (!volume.volume_block && record.volume_block) volume.volume_block = record.volume_block;
         if (!volume.rda_status && record.rda_status) volume.rda_status = record.rda_status;
     }
     if (!vcp) {
-        if (radials.empty()) return Level2Error::missing_vcp();
+        if (!any_radial) return Level2Error::missing_vcp();
         vcp = synthesise_vcp(radials);
     }
     volume.vcp = std::move(*vcp);
-    volume.sweeps = split_sweeps(std::move(radials));
+    volume.sweeps = split_sweeps(radials);
     return volume;
 }
 

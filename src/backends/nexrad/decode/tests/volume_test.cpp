@@ -35,7 +35,8 @@ struct SweepShape {
 
 std::vector<SweepShape> shapes(std::vector<Radial> radials) {
     std::vector<SweepShape> out;
-    for (const DecodedSweep& s : split_sweeps(std::move(radials))) out.push_back({s.radials.size(), s.is_complete, s.elevation_number});
+    for (const DecodedSweep& s : split_sweeps(std::span(&radials, 1)))
+        out.push_back({s.radials.size(), s.is_complete, s.elevation_number});
     return out;
 }
 
@@ -56,6 +57,18 @@ std::vector<Radial> full_sweep(std::size_t count, std::uint8_t spacing, bool clo
 
 std::ostream& operator<<(std::ostream& os, const SweepShape& s) {
     return os << "{" << s.radials << ", " << s.complete << ", " << int(s.elevation_number) << "}";
+}
+
+TEST(SplitSweeps, SweepsRunAcrossRecords) {
+    std::vector<std::vector<Radial>> records = {statuses({3, 1}), {}, statuses({1, 2, 0}), statuses({1, 2}), {}};
+    records[2][1].azimuth = 42.0f;
+    const std::vector<DecodedSweep> sweeps = split_sweeps(records);
+    ASSERT_EQ(sweeps.size(), 2u);
+    EXPECT_EQ(sweeps[0].radials.size(), 4u);
+    EXPECT_EQ(sweeps[0].radials[3].azimuth, 42.0f);
+    EXPECT_EQ(sweeps[1].radials.size(), 3u);
+    EXPECT_TRUE(sweeps[0].is_complete && sweeps[1].is_complete);
+    for (const auto& record : records) EXPECT_TRUE(record.empty());
 }
 
 TEST(SplitSweeps, StatusesOpenAndClose) {
@@ -100,7 +113,7 @@ TEST(SynthesiseVcp, UpperMedianPerElevationNumberAscending) {
     std::vector<Radial> radials = {radial(1, 3, 1, 3.0f), radial(1, 1, 1, 0.5f), radial(1, 1, 1, 0.4f),
                                    radial(1, 2, 1, 1.5f), radial(1, 1, 1, 0.6f), radial(1, 1, 1, 0.45f),
                                    radial(1, 2, 1, -1.0f)};
-    const VcpMessage vcp = synthesise_vcp(radials);
+    const VcpMessage vcp = synthesise_vcp(std::span(&radials, 1));
     ASSERT_EQ(vcp.cuts.size(), 3u);
     EXPECT_EQ(vcp.number_of_elevation_cuts, 3);
     EXPECT_EQ(vcp.cuts[0].elevation_angle, 91);
@@ -126,7 +139,7 @@ TEST(SynthesiseVcp, TotalOrderAndClamping) {
     for (const Case& c : cases) {
         std::vector<Radial> radials;
         for (float a : c.angles) radials.push_back(radial(1, 1, 1, a));
-        EXPECT_EQ(synthesise_vcp(radials).cuts.at(0).elevation_angle, c.code);
+        EXPECT_EQ(synthesise_vcp(std::span(&radials, 1)).cuts.at(0).elevation_angle, c.code);
     }
 }
 
