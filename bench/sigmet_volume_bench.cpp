@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         if (!volume) fail(path + ": " + volume.error().display());
         sweeps = volume->sweeps.size();
     }
-    std::printf("%s: %zu sweeps, %zu workers, median parse %.2f ms, median build %.2f ms (%d runs)\n", path.c_str(),
+    std::printf("%s: %zu sweeps, %zu workers, median parse %.3f ms, median build %.3f ms (%d runs)\n", path.c_str(),
                 sweeps, vorlan::pool::thread_count(), median(parse) * 1e3, median(build) * 1e3,
                 repeat);
     return 0;
