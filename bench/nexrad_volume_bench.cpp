@@ -2,12 +2,14 @@
 // floor of sequential libbz2 decompression of the same records, measured in
 // the same run: floor and read alternate, and medians are compared. Prints
 // the ratio to the goal for the pool size of this run (one worker: the floor;
-// more: floor / workers or the largest record, whichever is larger), CPU time
-// and minor page faults per read, the peak memory of the first read, and a
-// digest of everything returned, so that a change can be checked to leave
-// the result byte for byte the same. Peak memory is the process's high-water
-// mark, so run one input per process; set VORLAN_NUM_THREADS to vary the
-// worker count. A directory is read as a chunk set (its files in name order).
+// more: floor / workers or the largest record, whichever is larger), the same
+// decompression spread over the pool alone (what bzip2 costs when every worker
+// runs at once), CPU time and minor page faults per read, the peak memory of
+// the first read, and a digest of everything returned, so that a change can
+// be checked to leave the result byte for byte the same. Peak memory is the
+// process's high-water mark, so run one input per process; set
+// VORLAN_NUM_THREADS to vary the worker count. A directory is read as a chunk
+// set (its files in name order).
 //
 //   nexrad_volume_bench [--repeat N] FILE|DIRECTORY
 #include <sys/resource.h>
@@ -215,12 +217,26 @@ int main(int argc, char** argv) {
         record_s.push_back(median(times));
     }
     const double largest_s = *std::max_element(record_s.begin(), record_s.end());
+    // The same decompression spread over the pool, no decoding: what bzip2
+    // alone costs when every worker runs at once on this machine.
+    const auto decompress_on_pool = [&] {
+        auto status = vorlan::pool::for_each_index<vorlan::RadarError>(
+            spans->size(), [&](std::size_t i) -> vorlan::Result<void> {
+                thread_local std::vector<std::byte> buffer;
+                if (!nexrad::decompress_record_into((*spans)[i], buffer)) fail("decompression failed");
+                return vorlan::Ok{};
+            });
+        if (!status) fail("pool failed");
+    };
 
-    std::vector<Cost> floor_costs, read_costs, decode_costs, build_costs;
+    std::vector<Cost> floor_costs, pool_floor_costs, read_costs, decode_costs, build_costs;
     for (int i = 0; i < repeat; ++i) {
         Usage start = usage_now();
         decompress_all();
         floor_costs.push_back(cost_since(start));
+        start = usage_now();
+        decompress_on_pool();
+        pool_floor_costs.push_back(cost_since(start));
 
         {
             const auto [read_start, volume] = timed_read();
@@ -235,8 +251,8 @@ int main(int argc, char** argv) {
         auto built = nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep);
         build_costs.push_back(cost_since(start));
     }
-    const Cost floor = median_cost(floor_costs), read = median_cost(read_costs), decode = median_cost(decode_costs),
-               build = median_cost(build_costs);
+    const Cost floor = median_cost(floor_costs), pool_floor = median_cost(pool_floor_costs),
+               read = median_cost(read_costs), decode = median_cost(decode_costs), build = median_cost(build_costs);
 
     const std::size_t workers = vorlan::pool::thread_count();
     const double goal_floor_s = workers == 1 ? floor.wall_s : std::max(floor.wall_s / workers, largest_s);
@@ -248,6 +264,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(digest.value()));
     std::printf("  libbz2 floor (sequential) %8.1f ms wall %8.1f ms CPU   largest record %.1f ms\n", floor.wall_s * 1e3,
                 floor.cpu_s * 1e3, largest_s * 1e3);
+    std::printf("  libbz2 on the pool        %8.1f ms wall %8.1f ms CPU\n", pool_floor.wall_s * 1e3,
+                pool_floor.cpu_s * 1e3);
     std::printf("  whole read                %8.1f ms wall %8.1f ms CPU   %.0f minor faults\n", read.wall_s * 1e3,
                 read.cpu_s * 1e3, read.minor_faults);
     std::printf("    decode_archive          %8.1f ms wall %8.1f ms CPU   %.0f minor faults\n", decode.wall_s * 1e3,
