@@ -13,7 +13,10 @@ namespace vorlan {
 // Every read may hold this many cells whatever its size (256 MiB of float32)...
 inline constexpr std::uint64_t GRID_BUDGET_BASE_CELLS = std::uint64_t{64} << 20;
 // ...and this many more per byte of input. The real files of the test data
-// need at most about 15 (60 bytes of float32 per input byte).
+// need at most 45 (a Level III product, its level grid included; a Level II
+// volume at most 17), so the bound only stops headers that ask for far more
+// than the input can hold. Input that is compressed in the file (netCDF-4
+// deflate) still reads as its size on disk.
 inline constexpr std::uint64_t GRID_BUDGET_CELLS_PER_INPUT_BYTE = 1024;
 
 // One read's budget: created where the read starts, from the size of its
