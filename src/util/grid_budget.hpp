@@ -15,8 +15,8 @@ inline constexpr std::uint64_t GRID_BUDGET_BASE_CELLS = std::uint64_t{64} << 20;
 // ...and this many more per byte of input. The real files of the test data
 // need at most 45 (a Level III product, its level grid included; a Level II
 // volume at most 17), so the bound only stops headers that ask for far more
-// than the input can hold. Input that is compressed in the file (netCDF-4
-// deflate) still reads as its size on disk.
+// than the input can hold; the slope stays generous because a netCDF-4
+// file's variables may be deflated while its input counts its size on disk.
 inline constexpr std::uint64_t GRID_BUDGET_CELLS_PER_INPUT_BYTE = 1024;
 
 // One read's budget: created where the read starts, from the size of its
