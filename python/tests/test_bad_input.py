@@ -4,6 +4,7 @@ exhausting or blocking the test run."""
 
 import json
 import os
+import socket
 import subprocess
 import sys
 
@@ -101,6 +102,19 @@ def test_fifos_and_devices_are_refused_at_once(fifo, device, kind):
     result = run_isolated("_vorlan.auto_backend_name(arg)", path)
     assert result["outcome"] == (f"RuntimeError: No backend matched: Invalid file format: No backend found for "
                                  f"file: {path}")
+
+
+def test_a_socket_fails_at_once(tmp_path):
+    # Opening a socket fails in the system already ("No such device or address"); it must not block either.
+    path = tmp_path / "volume"
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(path))
+    try:
+        for function, prefix in PATH_FUNCTIONS + [("auto_backend_name", "No backend matched: ")]:
+            result = run_isolated(f"_vorlan.{function}(arg)", path)
+            assert result["outcome"].startswith(f"RuntimeError: {prefix}"), (function, result)
+    finally:
+        listener.close()
 
 
 class LyingLength:
