@@ -3,7 +3,9 @@
 // Wrapped files (.gz, whole-file .bz2) are unwrapped first, as callers hand
 // them to the module; a chunk folder is one read of all its chunks.
 //
-//   grid_budget_bench [TESTDATA]   (default: VORLAN_TESTDATA)
+//   cmake -S . -B build/bench -DVORLAN_BUILD_BENCH=ON -DVORLAN_BUILD_MODULE=OFF -DVORLAN_BUILD_TESTS=OFF
+//   cmake --build build/bench --target grid_budget_bench
+//   build/bench/bench/grid_budget_bench [TESTDATA]   (default: VORLAN_TESTDATA)
 #include <zlib.h>
 
 #include <algorithm>
