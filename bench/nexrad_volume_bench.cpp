@@ -32,6 +32,7 @@
 #include "backends/nexrad/level2.hpp"
 #include "backends/nexrad/volume.hpp"
 #include "median.hpp"
+#include "util/grid_budget.hpp"
 #include "util/pool.hpp"
 #include "util/read_file.hpp"
 
@@ -248,7 +249,9 @@ int main(int argc, char** argv) {
         if (!decoded) fail(decoded.error().display());
         decode_costs.push_back(cost_since(start));
         start = usage_now();
-        auto built = nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep);
+        vorlan::GridBudget budget(bytes.size());
+        auto built =
+            nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep, budget);
         build_costs.push_back(cost_since(start));
     }
     const Cost floor = median_cost(floor_costs), pool_floor = median_cost(pool_floor_costs),

@@ -136,7 +136,8 @@ MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> 
 
 }  // namespace
 
-Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut) {
+Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut,
+                              GridBudget& budget) {
     const std::vector<Radial>& radials = sweep.radials;
     if (radials.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no radials");
     const std::vector<PresentMoment> present = present_moments(radials);
@@ -154,9 +155,11 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     // Moments of one sweep are built in parallel too: the largest sweep alone
     // would otherwise bound the whole read.
     const auto moment_of = [&](std::size_t m) -> Result<MomentData> {
+        VORLAN_TRY(budget.charge(order.size(), axis.gate_of_cell[m].size()));
         return build_moment(sweep, order, present[m], axis.gate_of_cell[m]);
     };
-    const auto spread = pool::spread_for_grid_bytes(radials.size() * axis.range_m.size() * present.size() * sizeof(float));
+    const auto spread =
+        pool::spread_for_grid_bytes(radials.size() * axis.range_m.size() * present.size() * sizeof(float));
     VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread)));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
     built.coordinates.range = std::move(axis.range_m);

@@ -32,7 +32,7 @@ std::size_t gate_count(const DecodedSweep& sweep) {
 
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
-                                                     IncompleteSweepPolicy policy) {
+                                                     IncompleteSweepPolicy policy, GridBudget& budget) {
     // The largest sweeps first, so that none is left to build alone at the end.
     std::size_t total_gates = 0;
     const auto order = pool::largest_first(work.size(), [&](std::size_t i) {
@@ -44,15 +44,16 @@ Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> 
     return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
         const auto [position, sweep] = work[i];
         const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
-        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut));
+        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut, budget));
         if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete)
-            pad_incomplete_sweep(built, first_spacing_code(*sweep));
+            VORLAN_TRY(pad_incomplete_sweep(built, first_spacing_code(*sweep), budget));
         std::vector<Radial>().swap(sweep->radials);
         return built;
     }, spread);
 }
 
-Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy) {
+Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,
+                                GridBudget& budget) {
     VolumeData built;
     built.metadata = build_metadata(volume, source);
 
@@ -74,7 +75,7 @@ Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, I
         metadata.sweep_fixed_angles = std::move(angles);
     }
 
-    VORLAN_TRY_ASSIGN(sweeps, build_sweeps_parallel(work, volume.vcp.cuts, policy));
+    VORLAN_TRY_ASSIGN(sweeps, build_sweeps_parallel(work, volume.vcp.cuts, policy, budget));
     built.sweeps = std::move(sweeps);
     return built;
 }

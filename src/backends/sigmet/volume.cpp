@@ -21,7 +21,7 @@ std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
     return codes;
 }
 
-Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source) {
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget) {
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
     const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
@@ -32,7 +32,7 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source)
                                   file.sweeps.size(),
                                   [&](std::size_t i) {
                                       return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
-                                                                codes);
+                                                                codes, budget);
                                   },
                                   spread)));
     volume.sweeps = std::move(sweeps);
