@@ -8,8 +8,8 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
-#include <span>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
