@@ -26,7 +26,9 @@ Result<void> read_all(int fd, std::vector<std::byte>& bytes, std::size_t expecte
         filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
-    bytes.shrink_to_fit();
+    // Only a file that grew while it was read leaves much room behind; the
+    // byte of slack of every other read is not worth copying the file for.
+    if (bytes.capacity() - filled > filled / 8) bytes.shrink_to_fit();
     return Ok{};
 }
 
