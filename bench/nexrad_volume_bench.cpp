@@ -136,6 +136,7 @@ std::vector<std::vector<std::byte>> read_chunks(const std::filesystem::path& dir
         auto bytes = vorlan::read_whole_file(path.string());
         if (!bytes) fail(path.string() + ": " + bytes.error().display());
         chunks.push_back(std::move(bytes).value());
+        chunks.back().shrink_to_fit();  // as a caller's copy of its bytes would be
     }
     return chunks;
 }
