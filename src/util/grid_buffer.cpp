@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "pool.hpp"
+
 namespace vorlan::grid_buffer {
 namespace {
 
@@ -43,7 +45,11 @@ void* allocate_mapped(std::size_t bytes) {
     if (base == MAP_FAILED) throw std::bad_alloc();
     const std::uintptr_t start = align_up(reinterpret_cast<std::uintptr_t>(base), HUGE_PAGE_BYTES);
     // Refused where the kernel lacks huge pages; small pages serve as well.
-    ::madvise(reinterpret_cast<void*>(start), used / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
+    // Only a single worker gains from them: where every worker faults in huge
+    // pages at once (each a 2 MiB zeroing inside the fault), reads measured
+    // 6-30% slower on our 8-core VM, while one thread's grids cost 20-40% less.
+    if (pool::thread_count() == 1)
+        ::madvise(reinterpret_cast<void*>(start), used / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
     return place(base, start + sizeof(Header), mapped_bytes);
 }
 

@@ -1,9 +1,9 @@
-// Memory for grid cells. Large grids get their own mapping with the whole
-// 2 MiB pieces advised as transparent huge pages (as NumPy does for large
-// arrays): a new grid is written once right after allocation, and touching
-// it one 4 KiB page at a time costs a page fault per page, serialised among
-// the threads of one process. The tail beyond the last whole huge page stays
-// in small pages, so the resident size is the bytes written.
+// Memory for grid cells. A new grid is written once right after allocation,
+// and touching it one 4 KiB page at a time costs a page fault per page. Large
+// grids get their own mapping, whose whole 2 MiB pieces are advised as
+// transparent huge pages (as NumPy does for large arrays) when the pool runs
+// one worker; the tail beyond the last whole huge page stays in small pages,
+// so the resident size is the bytes written.
 #pragma once
 
 #include <cstddef>
