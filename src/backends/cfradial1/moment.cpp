@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "backends/cfradial1/nc_attributes.hpp"
 #include "backends/cfradial1/variables.hpp"
 
 namespace vorlan::cfradial1 {
@@ -20,18 +19,7 @@ Result<MomentData> read_cfradial1_moment(const NcFile& file, const std::string& 
     moment.data = Grid<float>(rays, gates);
     if (moment.data.size() != 0) VORLAN_TRY(read_slab(variable, first, count, moment.data.data()));
 
-    VORLAN_TRY_ASSIGN(units, read_text_attribute(variable.group, variable.id, "units"));
-    moment.units = units.value_or("unknown");
-    VORLAN_TRY_ASSIGN(fill_value, read_single_float_attribute(variable.group, variable.id, "_FillValue"));
-    VORLAN_TRY_ASSIGN(scale_factor, read_single_float_attribute(variable.group, variable.id, "scale_factor"));
-    VORLAN_TRY_ASSIGN(add_offset, read_single_float_attribute(variable.group, variable.id, "add_offset"));
-    VORLAN_TRY_ASSIGN(standard_name, read_char_attribute(variable.group, variable.id, "standard_name"));
-    VORLAN_TRY_ASSIGN(long_name, read_char_attribute(variable.group, variable.id, "long_name"));
-    moment.fill_value = fill_value;
-    moment.scale_factor = scale_factor;
-    moment.add_offset = add_offset;
-    moment.standard_name = std::move(standard_name);
-    moment.long_name = std::move(long_name);
+    VORLAN_TRY(read_moment_attributes(variable, moment));
     return moment;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backends/cfradial1/moment.hpp"
+#include "backends/cfradial1/ragged_moment.hpp"
 #include "backends/cfradial1/sweep_modes.hpp"
 #include "backends/cfradial1/variables.hpp"
 
@@ -46,9 +47,19 @@ bool is_coordinate(std::string_view name) {
     return name == "time" || name == "range" || name == "azimuth" || name == "elevation";
 }
 
-Result<bool> is_two_dimensional(const NcFile& file, const std::string& name) {
-    VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
-    return variable.has_value() && variable->lengths.size() == 2;
+bool is_ragged(const Variable& variable, const std::optional<RaggedLayout>& layout) {
+    return layout && variable.dimensions.size() == 1 && variable.dimensions[0] == layout->points_dimension;
+}
+
+// A two-dimensional or ragged variable as a moment of the span; nothing for
+// any other variable.
+std::optional<Result<MomentData>> read_moment(const NcFile& file, const Variable& variable,
+                                              const std::optional<RaggedLayout>& layout, const RaySpan& span,
+                                              std::size_t gates) {
+    if (variable.lengths.size() == 2) return read_cfradial1_moment(file, variable.name, span.start, span.end, gates);
+    if (is_ragged(variable, layout))
+        return read_cfradial1_ragged_moment(file, variable.name, *layout, span.start, span.end, gates);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -95,12 +106,20 @@ Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) 
     sweep.coordinates.range = std::move(range);
 
     VORLAN_TRY_ASSIGN(names, variable_names(file));
+    VORLAN_TRY_ASSIGN(layout, read_ragged_layout(file));
     for (const std::string& name : names) {
         if (is_coordinate(name)) continue;
-        VORLAN_TRY_ASSIGN(two_dimensional, is_two_dimensional(file, name));
-        if (!two_dimensional) continue;
-        auto moment = read_cfradial1_moment(file, name, span.start, span.end, gates);
-        if (moment) sweep.insert_moment(std::move(moment).value());
+        VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
+        if (!variable) continue;
+        auto moment = read_moment(file, *variable, layout, span, gates);
+        if (!moment) continue;
+        // Unreadable variables are left out; a grid past the cell bound or a
+        // broken ragged index is a fault of the file, not of one variable.
+        if (*moment) {
+            sweep.insert_moment(std::move(*moment).value());
+        } else if (moment->error().kind == ErrorKind::DataConversion) {
+            return moment->error();
+        }
     }
     return sweep;
 }

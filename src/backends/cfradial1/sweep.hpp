@@ -14,8 +14,10 @@ namespace vorlan::cfradial1 {
 // Sweep `index` of an open file. InvalidSweepIndex when sweep_start_ray_index
 // has no such entry; InvalidFormat when the other sweep variables lack the
 // entry or its ray span lies outside the ray variables. Every
-// two-dimensional variable but time, range, azimuth and elevation that reads
-// as a moment of the span becomes one; the others are left out silently.
+// two-dimensional or ragged (n_points) variable but time, range, azimuth and
+// elevation that reads as a moment of the span becomes one; the others are
+// left out silently, except that a moment past the cell bound or with a
+// broken ragged index fails the sweep with DataConversion.
 Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index);
 
 // Elements start..=end (none when start == end + 1); the caller keeps the

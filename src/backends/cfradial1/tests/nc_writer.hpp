@@ -48,6 +48,11 @@ public:
         check(locked([&] { return nc_inq_dimid(ncid_, name.c_str(), &id); }));
         return id;
     }
+    int var_id(const std::string& name) {
+        int id = 0;
+        check(locked([&] { return nc_inq_varid(ncid_, name.c_str(), &id); }));
+        return id;
+    }
     int var(const std::string& name, nc_type type, std::initializer_list<int> dims) {
         const std::vector<int> ids(dims);
         int id = 0;
