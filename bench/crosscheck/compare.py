@@ -210,11 +210,11 @@ def compare_case(report, out_dir, case_name):
                             np.array(ours_info["site"]), np.array(theirs_info["site"]), 1e-9)
 
 
-def _grouped(rows):
+def _grouped(rows, entries):
     """Explained rows of one cause, and unexplained rows of one text, become one row each."""
     groups = collections.OrderedDict()
     for case, peer, where, field, text in rows:
-        cause = explanations.explain(peer, field, text)
+        cause = explanations.explain(peer, field, text, entries)
         group = (case, peer, field, cause.key if cause else text)
         groups.setdefault(group, [cause, text, []])[2].append(where)
     for (case, peer, field, _), (cause, text, places) in groups.items():
@@ -224,15 +224,15 @@ def _grouped(rows):
                f"{cause.key} ({cause.kind})" if cause else "UNEXPLAINED")
 
 
-def write_report(report, stream):
+def write_report(report, stream, entries=explanations.EXPLANATIONS):
     """The table of differences, the causes named in it, and how many checks agreed."""
-    rows = list(_grouped(report.rows))
+    rows = list(_grouped(report.rows, entries))
     stream.write("| case | peer | where | field | difference (first of the group) | cause |\n"
                  "|---|---|---|---|---|---|\n")
     for row in rows:
         stream.write("| " + " | ".join(str(x).replace("|", "/") for x in row) + " |\n")
     stream.write("\nCauses:\n\n")
-    for entry in explanations.EXPLANATIONS:
+    for entry in entries:
         stream.write(f"- {entry.key} ({entry.kind}): {entry.why}\n")
     agreed = collections.Counter()
     for (case, peer, what), count in report.same.items():

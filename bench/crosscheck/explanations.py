@@ -49,9 +49,9 @@ EXPLANATIONS = (
 )
 
 
-def explain(peer, field, text):
-    """The first explanation that matches a row, or None."""
-    for entry in EXPLANATIONS:
+def explain(peer, field, text, entries=EXPLANATIONS):
+    """The first of entries that matches a row, or None."""
+    for entry in entries:
         if entry.peer not in (None, peer):
             continue
         if re.search(entry.field, field) and re.search(entry.text, text):
