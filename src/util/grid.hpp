@@ -33,6 +33,15 @@ public:
         allocate();
         if (size() != 0) std::memset(data_.get(), 0, size() * sizeof(T));
     }
+    // Cells left unset, for a caller that writes every one of them before
+    // reading any; throws std::bad_alloc when memory runs out.
+    static Grid uninitialized(std::size_t rows, std::size_t columns) {
+        Grid grid;
+        grid.rows_ = rows;
+        grid.columns_ = columns;
+        grid.allocate();
+        return grid;
+    }
     // Every cell set to `fill`.
     Grid(std::size_t rows, std::size_t columns, T fill) : rows_(rows), columns_(columns) {
         allocate();

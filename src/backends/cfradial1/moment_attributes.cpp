@@ -4,7 +4,9 @@
 
 namespace vorlan::cfradial1 {
 
-Result<void> read_moment_attributes(const Variable& variable, MomentData& moment) {
+Result<MomentData> read_moment_attributes(const Variable& variable) {
+    MomentData moment;
+    moment.name = variable.name;
     VORLAN_TRY_ASSIGN(units, read_text_attribute(variable.group, variable.id, "units"));
     moment.units = units.value_or("unknown");
     VORLAN_TRY_ASSIGN(fill_value, read_single_float_attribute(variable.group, variable.id, "_FillValue"));
@@ -17,7 +19,7 @@ Result<void> read_moment_attributes(const Variable& variable, MomentData& moment
     moment.add_offset = add_offset;
     moment.standard_name = std::move(standard_name);
     moment.long_name = std::move(long_name);
-    return Ok{};
+    return moment;
 }
 
 }  // namespace vorlan::cfradial1

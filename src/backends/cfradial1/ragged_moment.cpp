@@ -5,8 +5,6 @@
 #include <array>
 #include <limits>
 
-#include "backends/cfradial1/moment.hpp"
-#include "backends/cfradial1/variables.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
@@ -54,10 +52,9 @@ Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file) {
     return std::optional<RaggedLayout>(std::move(layout));
 }
 
-Result<MomentData> read_cfradial1_ragged_moment(const NcFile& file, const std::string& name,
-                                                const RaggedLayout& layout, std::size_t start, std::size_t end,
-                                                std::size_t gates) {
-    VORLAN_TRY_ASSIGN(variable, require_variable(file, name));
+Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const RaggedLayout& layout,
+                                               std::size_t start, std::size_t end, std::size_t gates) {
+    const std::string& name = variable.name;
     const std::size_t points = variable.lengths.at(0);
     const std::size_t rays = end + 1 - start;
     const std::array<std::size_t, 2> grid_shape{rays, gates};
@@ -74,9 +71,7 @@ Result<MomentData> read_cfradial1_ragged_moment(const NcFile& file, const std::s
         lowest = std::min(lowest, span.first);
         highest = std::max(highest, span.first + span.count);
     }
-    MomentData moment;
-    moment.name = name;
-    moment.data = Grid<float>(rays, gates, std::numeric_limits<float>::quiet_NaN());
+    Grid<float> grid(rays, gates, std::numeric_limits<float>::quiet_NaN());
     if (highest > 0) {
         const std::array<std::size_t, 1> first{lowest};
         const std::array<std::size_t, 1> count{highest - lowest};
@@ -85,10 +80,9 @@ Result<MomentData> read_cfradial1_ragged_moment(const NcFile& file, const std::s
         VORLAN_TRY(read_slab(variable, first, count, values.data()));
         for (std::size_t r = 0; r < rays; ++r)
             std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(spans[r].first - lowest), spans[r].count,
-                        moment.data.row(r));
+                        grid.row(r));
     }
-    VORLAN_TRY(read_moment_attributes(variable, moment));
-    return moment;
+    return grid;
 }
 
 }  // namespace vorlan::cfradial1

@@ -4,10 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "backends/cfradial1/nc_file.hpp"
+#include "backends/cfradial1/variables.hpp"
 #include "errors.hpp"
 #include "records.hpp"
 
@@ -24,13 +23,12 @@ struct RaggedLayout {
 // variables; nothing otherwise. Unreadable index variables are NetCdf.
 Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file);
 
-// Rays start..=end of the ragged variable `name` as a rays x gates float32
-// grid, stored values unchanged, NaN past each ray's own gates, with the
-// attributes of read_moment_attributes. DataConversion naming the variables
-// when a ray's entry is missing, negative, longer than `gates` or runs past
-// the variable's points; nothing outside the variable is read.
-Result<MomentData> read_cfradial1_ragged_moment(const NcFile& file, const std::string& name,
-                                                const RaggedLayout& layout, std::size_t start, std::size_t end,
-                                                std::size_t gates);
+// Rays start..=end of the ragged `variable` as a rays x gates float32 grid,
+// stored values unchanged, NaN past each ray's own gates. DataConversion
+// naming the variables when a ray's entry is missing, negative, longer than
+// `gates` or runs past the variable's points; nothing outside the variable
+// is read.
+Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const RaggedLayout& layout,
+                                               std::size_t start, std::size_t end, std::size_t gates);
 
 }  // namespace vorlan::cfradial1

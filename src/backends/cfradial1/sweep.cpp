@@ -51,15 +51,49 @@ bool is_ragged(const Variable& variable, const std::optional<RaggedLayout>& layo
     return layout && variable.dimensions.size() == 1 && variable.dimensions[0] == layout->points_dimension;
 }
 
-// A two-dimensional or ragged variable as a moment of the span; nothing for
-// any other variable.
-std::optional<Result<MomentData>> read_moment(const NcFile& file, const Variable& variable,
-                                              const std::optional<RaggedLayout>& layout, const RaySpan& span,
-                                              std::size_t gates) {
-    if (variable.lengths.size() == 2) return read_cfradial1_moment(file, variable.name, span.start, span.end, gates);
-    if (is_ragged(variable, layout))
-        return read_cfradial1_ragged_moment(file, variable.name, *layout, span.start, span.end, gates);
-    return std::nullopt;
+// The sweep index entries and the ray span of sweep `index`, checked against
+// what has been read so far (`source` fills in stage by stage).
+Result<RaySpan> checked_span(const SweepSource& source, std::uint64_t index) {
+    if (index >= source.starts.size()) return RadarError::invalid_sweep_index(index);
+    const auto i = static_cast<std::size_t>(index);
+    VORLAN_TRY(has_entry("sweep_end_ray_index", source.ends.size(), i));
+    return ray_span(source.starts[i], source.ends[i], i);
+}
+
+Result<void> check_sweep_entries(const SweepSource& source, std::size_t i) {
+    VORLAN_TRY(has_entry("sweep_number", source.numbers.size(), i));
+    VORLAN_TRY(has_entry("fixed_angle", source.fixed_angles.size(), i));
+    return has_entry("sweep_mode", source.modes.size(), i);
+}
+
+Result<void> check_ray_entries(const SweepSource& source, const RaySpan& span, std::size_t i) {
+    VORLAN_TRY(span_inside("time", source.time.size(), span, i));
+    VORLAN_TRY(span_inside("azimuth", source.azimuth.size(), span, i));
+    return span_inside("elevation", source.elevation.size(), span, i);
+}
+
+// Every two-dimensional or ragged variable but the coordinates, in the
+// library's order.
+Result<std::vector<MomentSource>> moment_sources(const NcFile& file, const std::optional<RaggedLayout>& layout) {
+    VORLAN_TRY_ASSIGN(names, variable_names(file));
+    std::vector<MomentSource> sources;
+    for (const std::string& name : names) {
+        if (is_coordinate(name)) continue;
+        VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
+        if (!variable) continue;
+        const bool ragged = is_ragged(*variable, layout);
+        if (variable->lengths.size() != 2 && !ragged) continue;
+        auto attributes = read_moment_attributes(*variable);
+        sources.push_back(MomentSource{std::move(*variable), ragged, std::move(attributes)});
+    }
+    return sources;
+}
+
+Result<Grid<float>> read_grid(const MomentSource& moment, const SweepSource& source, const RaySpan& span,
+                              MomentRowCache& rows) {
+    const std::size_t gates = source.range.size();
+    if (moment.ragged) return read_cfradial1_ragged_grid(moment.variable, *source.ragged, span.start, span.end, gates);
+    return rows.read(moment.variable, span.start, span.end, gates);
 }
 
 }  // namespace
@@ -72,56 +106,75 @@ std::vector<float> ray_span_f32(const std::vector<float>& values, std::size_t st
     return span_of(values, start, end);
 }
 
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) {
+Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index) {
+    SweepSource source;
     VORLAN_TRY_ASSIGN(starts, read_i32_vector(file, "sweep_start_ray_index"));
     VORLAN_TRY_ASSIGN(ends, read_i32_vector(file, "sweep_end_ray_index"));
-    if (index >= starts.size()) return RadarError::invalid_sweep_index(index);
+    source.starts = std::move(starts);
+    source.ends = std::move(ends);
+    VORLAN_TRY_ASSIGN(span, checked_span(source, index));
     const auto i = static_cast<std::size_t>(index);
-    VORLAN_TRY(has_entry("sweep_end_ray_index", ends.size(), i));
-    VORLAN_TRY_ASSIGN(span, ray_span(starts[i], ends[i], i));
 
     VORLAN_TRY_ASSIGN(numbers, read_i32_vector(file, "sweep_number"));
     VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
     VORLAN_TRY_ASSIGN(modes, read_sweep_modes(file));
-    VORLAN_TRY(has_entry("sweep_number", numbers.size(), i));
-    VORLAN_TRY(has_entry("fixed_angle", fixed_angles.size(), i));
-    VORLAN_TRY(has_entry("sweep_mode", modes.size(), i));
+    source.numbers = std::move(numbers);
+    source.fixed_angles = std::move(fixed_angles);
+    source.modes = std::move(modes);
+    VORLAN_TRY(check_sweep_entries(source, i));
 
     VORLAN_TRY_ASSIGN(time, read_f64_vector(file, "time"));
     VORLAN_TRY_ASSIGN(range, read_f32_vector(file, "range"));
     VORLAN_TRY_ASSIGN(azimuth, read_f32_vector(file, "azimuth"));
     VORLAN_TRY_ASSIGN(elevation, read_f32_vector(file, "elevation"));
-    VORLAN_TRY(span_inside("time", time.size(), span, i));
-    VORLAN_TRY(span_inside("azimuth", azimuth.size(), span, i));
-    VORLAN_TRY(span_inside("elevation", elevation.size(), span, i));
+    source.time = std::move(time);
+    source.range = std::move(range);
+    source.azimuth = std::move(azimuth);
+    source.elevation = std::move(elevation);
+    VORLAN_TRY(check_ray_entries(source, span, i));
+
+    VORLAN_TRY_ASSIGN(ragged, read_ragged_layout(file));
+    source.ragged = std::move(ragged);
+    VORLAN_TRY_ASSIGN(moments, moment_sources(file, source.ragged));
+    source.moments = std::move(moments);
+    return source;
+}
+
+Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows) {
+    VORLAN_TRY_ASSIGN(span, checked_span(source, index));
+    const auto i = static_cast<std::size_t>(index);
+    VORLAN_TRY(check_sweep_entries(source, i));
+    VORLAN_TRY(check_ray_entries(source, span, i));
 
     SweepData sweep;
-    sweep.metadata.sweep_number = static_cast<std::uint32_t>(numbers[i]);
-    sweep.metadata.fixed_angle = fixed_angles[i];
-    sweep.metadata.sweep_mode = sweep_mode_code(modes[i]);
-    sweep.coordinates.time = ray_span_f64(time, span.start, span.end);
-    sweep.coordinates.azimuth = ray_span_f32(azimuth, span.start, span.end);
-    sweep.coordinates.elevation = ray_span_f32(elevation, span.start, span.end);
-    const std::size_t gates = range.size();
-    sweep.coordinates.range = std::move(range);
+    sweep.metadata.sweep_number = static_cast<std::uint32_t>(source.numbers[i]);
+    sweep.metadata.fixed_angle = source.fixed_angles[i];
+    sweep.metadata.sweep_mode = sweep_mode_code(source.modes[i]);
+    sweep.coordinates.time = ray_span_f64(source.time, span.start, span.end);
+    sweep.coordinates.azimuth = ray_span_f32(source.azimuth, span.start, span.end);
+    sweep.coordinates.elevation = ray_span_f32(source.elevation, span.start, span.end);
+    sweep.coordinates.range = source.range;
 
-    VORLAN_TRY_ASSIGN(names, variable_names(file));
-    VORLAN_TRY_ASSIGN(layout, read_ragged_layout(file));
-    for (const std::string& name : names) {
-        if (is_coordinate(name)) continue;
-        VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
-        if (!variable) continue;
-        auto moment = read_moment(file, *variable, layout, span, gates);
-        if (!moment) continue;
+    for (const MomentSource& moment : source.moments) {
+        if (!moment.attributes) continue;
+        auto grid = read_grid(moment, source, span, rows);
         // Unreadable variables are left out; a grid past the cell bound or a
         // broken ragged index is a fault of the file, not of one variable.
-        if (*moment) {
-            sweep.insert_moment(std::move(*moment).value());
-        } else if (moment->error().kind == ErrorKind::DataConversion) {
-            return moment->error();
+        if (!grid) {
+            if (grid.error().kind == ErrorKind::DataConversion) return grid.error();
+            continue;
         }
+        MomentData built = *moment.attributes;
+        built.data = std::move(grid).value();
+        sweep.insert_moment(std::move(built));
     }
     return sweep;
+}
+
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) {
+    VORLAN_TRY_ASSIGN(source, read_sweep_source(file, index));
+    MomentRowCache rows;
+    return build_cfradial1_sweep(source, index, rows);
 }
 
 }  // namespace vorlan::cfradial1

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "backends/cfradial1/backend.hpp"
 #include "testing/testdata.hpp"
@@ -176,6 +177,34 @@ TEST(CfRadial1RealFiles, LastOfManyOneRaySweeps) {
     auto past = BACKEND.read_sweep(path.string(), 360);
     ASSERT_FALSE(past);
     EXPECT_EQ(past.error().kind, ErrorKind::InvalidSweepIndex);
+}
+
+// A whole read shares the sweep variables and reads small sweeps' rows in
+// blocks; every sweep must still equal the sweep read alone.
+TEST(CfRadial1RealFiles, WholeReadEqualsSweepReads) {
+    for (const char* name : {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc",
+                             "cfradial1/example_plot_ppi_single_sweep.nc",
+                             "cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc"}) {
+        VORLAN_TESTDATA_FILE(path, name);
+        auto volume = BACKEND.read(path.string());
+        ASSERT_TRUE(volume) << name << ": " << volume.error().display();
+        for (std::size_t i = 0; i < volume->sweeps.size(); i += 1 + volume->sweeps.size() / 7) {
+            auto alone = BACKEND.read_sweep(path.string(), i);
+            ASSERT_TRUE(alone) << name << " " << i;
+            const SweepData& whole = volume->sweeps[i];
+            EXPECT_EQ(whole.coordinates.time, alone->coordinates.time) << name << " " << i;
+            EXPECT_EQ(whole.coordinates.azimuth, alone->coordinates.azimuth) << name << " " << i;
+            ASSERT_EQ(whole.moments.size(), alone->moments.size()) << name << " " << i;
+            for (const auto& [moment_name, moment] : whole.moments) {
+                const MomentData& other = alone->moments.at(moment_name);
+                ASSERT_EQ(moment.data.size(), other.data.size()) << moment_name;
+                EXPECT_EQ(std::memcmp(moment.data.data(), other.data.data(), moment.data.size() * sizeof(float)), 0)
+                    << name << " " << i << " " << moment_name;
+                EXPECT_EQ(moment.units, other.units);
+                EXPECT_EQ(moment.scale_factor, other.scale_factor);
+            }
+        }
+    }
 }
 
 TEST(CfRadial1RealFiles, NotCfRadialNetCdf) {
