@@ -6,6 +6,7 @@ peer median / _vorlan median (above 1: _vorlan is faster). The total row sums th
 every reader could read.
 """
 
+import os
 import sys
 
 import cfradial1_cases
@@ -15,7 +16,8 @@ COLUMNS = ("_vorlan", "netCDF4 bare", "Py-ART", "xradar")
 
 
 def main():
-    runs = [_load(path)["results"] for path in sys.argv[1:5]]
+    loaded = [_load(path) for path in sys.argv[1:5]]
+    runs = [run["results"] for run in loaded]
     print("| input | MiB on disk | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
           + " | _vorlan / netCDF4 | Py-ART / _vorlan | xradar / _vorlan |")
     print("|---|---:|" + "---:|" * (len(COLUMNS) + 3))
@@ -33,6 +35,9 @@ def main():
         print("| **total (inputs all four read)** | | " + " | ".join(f"**{t * 1000:.0f}**" for t in totals)
               + f" | **{totals[0] / totals[1]:.2f}** | **{totals[2] / totals[0]:.1f}x** | "
               f"**{totals[3] / totals[0]:.1f}x** |")
+    loads = [value for run in loaded for value in run.get("load", [])]
+    print(f"\nOne-minute load average during the runs: {min(loads):.1f} to {max(loads):.1f} "
+          f"on {os.cpu_count()} CPUs.")
 
 
 if __name__ == "__main__":
