@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
-#include "backends/cfradial1/sweep.hpp"
 #include "backends/cfradial1/tests/volume_fixture.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
 
 using namespace testing;
-
-Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
-    w.close();
-    auto file = NcFile::open(w.path());
-    if (!file) return file.error();
-    return read_cfradial1_sweep(*file, index);
-}
 
 // Ray r holds r % 5 of the 5 range gates, packed one ray after the other, gate g
 // storing r * 10 + g.

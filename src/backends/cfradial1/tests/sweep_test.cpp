@@ -1,7 +1,6 @@
 // Sweeps: ray spans, sweep modes and which variables become moments.
 #include <gtest/gtest.h>
 
-#include "backends/cfradial1/sweep.hpp"
 #include "backends/cfradial1/sweep_modes.hpp"
 #include "backends/cfradial1/tests/volume_fixture.hpp"
 
@@ -9,13 +8,6 @@ namespace vorlan::cfradial1 {
 namespace {
 
 using namespace testing;
-
-Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
-    w.close();
-    auto file = NcFile::open(w.path());
-    if (!file) return file.error();
-    return read_cfradial1_sweep(*file, index);
-}
 
 TEST(CfRadial1Sweep, SecondSweepKeepsStoredValuesOfItsRays) {
     NcWriter w;
