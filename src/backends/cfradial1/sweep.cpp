@@ -89,11 +89,17 @@ Result<std::vector<MomentSource>> moment_sources(const NcFile& file, const std::
     return sources;
 }
 
-Result<Grid<float>> read_grid(const MomentSource& moment, const SweepSource& source, const RaySpan& span,
-                              MomentRowCache& rows) {
+// The moment's grid over the span, with the attributes read for it.
+Result<MomentData> read_cfradial1_moment(const MomentSource& moment, const SweepSource& source, const RaySpan& span,
+                                         MomentRowCache& rows) {
     const std::size_t gates = source.range.size();
-    if (moment.ragged) return read_cfradial1_ragged_grid(moment.variable, *source.ragged, span.start, span.end, gates);
-    return rows.read(moment.variable, span.start, span.end, gates);
+    auto grid = moment.ragged
+                    ? read_cfradial1_ragged_grid(moment.variable, *source.ragged, span.start, span.end, gates)
+                    : rows.read(moment.variable, span.start, span.end, gates);
+    if (!grid) return grid.error();
+    MomentData built = *moment.attributes;
+    built.data = std::move(grid).value();
+    return built;
 }
 
 }  // namespace
@@ -157,16 +163,14 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 
     for (const MomentSource& moment : source.moments) {
         if (!moment.attributes) continue;
-        auto grid = read_grid(moment, source, span, rows);
+        auto built = read_cfradial1_moment(moment, source, span, rows);
         // Unreadable variables are left out; a grid past the cell bound or a
         // broken ragged index is a fault of the file, not of one variable.
-        if (!grid) {
-            if (grid.error().kind == ErrorKind::DataConversion) return grid.error();
-            continue;
+        if (built) {
+            sweep.insert_moment(std::move(built).value());
+        } else if (built.error().kind == ErrorKind::DataConversion) {
+            return built.error();
         }
-        MomentData built = *moment.attributes;
-        built.data = std::move(grid).value();
-        sweep.insert_moment(std::move(built));
     }
     return sweep;
 }
