@@ -146,7 +146,8 @@ Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index) {
     return source;
 }
 
-Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows) {
+Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
+                                        GridBudget& budget) {
     VORLAN_TRY_ASSIGN(span, checked_span(source, index));
     const auto i = static_cast<std::size_t>(index);
     VORLAN_TRY(check_sweep_entries(source, i));
@@ -163,6 +164,7 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 
     for (const MomentSource& moment : source.moments) {
         if (!moment.attributes) continue;
+        VORLAN_TRY(budget.charge(span.end + 1 - span.start, source.range.size()));
         auto built = read_cfradial1_moment(moment, source, span, rows);
         // Unreadable variables are left out; a grid past the cell bound or a
         // broken ragged index is a fault of the file, not of one variable.
@@ -175,10 +177,10 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
     return sweep;
 }
 
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) {
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(source, read_sweep_source(file, index));
     MomentRowCache rows;
-    return build_cfradial1_sweep(source, index, rows);
+    return build_cfradial1_sweep(source, index, rows, budget);
 }
 
 }  // namespace vorlan::cfradial1

@@ -13,6 +13,7 @@
 #include "backends/cfradial1/variables.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -43,8 +44,10 @@ Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index);
 
 // Sweep `index` of the file `source` was read from, which must still be
 // open; `rows` serves the moment rows of small sweeps, kept across the
-// sweeps of one read.
-Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows);
+// sweeps of one read. Each moment's grid is charged to `budget` before it is
+// read; a refused charge (DataConversion) fails the sweep.
+Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
+                                        GridBudget& budget);
 
 // Sweep `index` of an open file. InvalidSweepIndex when sweep_start_ray_index
 // has no such entry; InvalidFormat when the other sweep variables lack the
@@ -52,8 +55,9 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 // two-dimensional or ragged (n_points) variable but time, range, azimuth and
 // elevation that reads as a moment of the span becomes one; the others are
 // left out silently, except that a moment past the cell bound or with a
-// broken ragged index fails the sweep with DataConversion.
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index);
+// broken ragged index fails the sweep with DataConversion, as does a grid
+// that `budget` refuses.
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget);
 
 // Elements start..=end (none when start == end + 1); the caller keeps the
 // span inside the list.

@@ -117,7 +117,9 @@ TEST(CfRadial1Ragged, OneDimensionalVariablesWithoutTheIndexStayOut) {
 }
 
 // The grid of a header this large would take more than 1 GiB: the read stops
-// before allocating, and says why instead of dropping the moment.
+// before allocating, at the cell bound or the read's grid budget (which one
+// depends on the file's size on disk), and says why instead of dropping the
+// moment.
 TEST(CfRadial1Ragged, MomentPastTheCellBoundFailsTheRead) {
     constexpr std::size_t RAYS = std::size_t{1} << 14;
     constexpr std::size_t GATES = RAYS + 1;
@@ -134,7 +136,11 @@ TEST(CfRadial1Ragged, MomentPastTheCellBoundFailsTheRead) {
     w.var("HUGE", NC_FLOAT, {time, range});  // never written
     auto sweep = sweep_of(w, 0);
     ASSERT_FALSE(sweep);
-    EXPECT_EQ(sweep.error().display(), "Data conversion error: variable HUGE selects more than 268435456 values");
+    EXPECT_EQ(sweep.error().kind, ErrorKind::DataConversion);
+    const std::string& text = sweep.error().text;
+    EXPECT_TRUE(text == "variable HUGE selects more than 268435456 values" ||
+                text.rfind("grid (16384, 16385) would take this read past its bound", 0) == 0)
+        << text;
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ inline Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
     w.close();
     auto file = NcFile::open(w.path());
     if (!file) return file.error();
-    return read_cfradial1_sweep(*file, index);
+    GridBudget budget(file->size_bytes());
+    return read_cfradial1_sweep(*file, index, budget);
 }
 
 }  // namespace vorlan::cfradial1::testing
