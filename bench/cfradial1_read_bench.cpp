@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
     if (paths.empty()) fail("usage: cfradial1_read_bench [--repeat N] FILE...");
     const vorlan::cfradial1::CfRadial1Backend backend;
     for (const std::string& path : paths) {
+        if (auto refused = backend.scan(path); !refused) {
+            std::printf("%s: not read (%s)\n", path.c_str(), refused.error().display().c_str());
+            continue;
+        }
         std::vector<double> floor, ours;
         std::size_t moments = 0, sweeps = 0;
         for (int r = 0; r <= repeat; ++r) {  // the first round only warms the caches
