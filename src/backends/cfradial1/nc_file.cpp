@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "backends/cfradial1/classic_header.hpp"
 #include "backends/cfradial1/netcdf_lock.hpp"
 #include "util/utf8.hpp"
 
@@ -23,6 +24,7 @@ Result<void> check_status(int status) {
 Result<NcFile> NcFile::open(const std::string& path) {
     // The library takes a C string: a NUL inside would open another file.
     if (path.find('\0') != std::string::npos) return RadarError::net_cdf("path holds a NUL byte");
+    VORLAN_TRY(check_classic_header(path));
     int ncid = CLOSED;
     const int status = locked([&] { return nc_open(path.c_str(), NC_NOWRITE, &ncid); });
     if (status != NC_NOERR) return netcdf_status_error(status);
