@@ -48,8 +48,7 @@ PyGetSetDef ATTRIBUTES[] = {
 PyMethodDef METHODS[] = {
     {"data", exclusive_method<M, data>, METH_NOARGS,
      "data($self)\n--\n\nThe rays x gates float32 grid as a NumPy array over the moment's own memory, without a "
-     "copy. In NEXRAD and SIGMET grids NaN marks a gate without a value; CfRadial1 grids hold the values as "
-     "stored, fill values kept and unscaled. Works once: a second call raises RuntimeError."},
+     "copy (NaN marks a gate without a value). Works once: a second call raises RuntimeError."},
     {nullptr, nullptr, 0, nullptr},
 };
 
