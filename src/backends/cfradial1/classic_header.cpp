@@ -13,8 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <optional>
+#include <string>
 #include <utility>
 
 namespace vorlan::cfradial1 {
@@ -69,36 +68,27 @@ RadarError too_large(const Field& field, std::uint64_t value, std::uint64_t at, 
                         " is more than the " + std::to_string(remaining) + " bytes left in the file can hold");
 }
 
-// The file's bytes in order, read through a small window.
+// The bytes of a regular file in order, read through a small window.
 class HeaderBytes {
 public:
-    // Not a regular file, or not openable: nothing (the library then reports).
-    static std::optional<HeaderBytes> open(const std::string& path) {
-        // Non-blocking, so that a FIFO is never waited on before it is turned away.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return std::nullopt;
+    // Opens without waiting, so that a FIFO is never waited on before it is
+    // turned away; `readable()` says whether `path` is an openable regular file.
+    explicit HeaderBytes(const std::string& path) noexcept
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
         struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd);
-            return std::nullopt;
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+            size_ = static_cast<std::uint64_t>(status.st_size);
+        } else if (fd_ >= 0) {
+            ::close(std::exchange(fd_, -1));
         }
-        return HeaderBytes(fd, static_cast<std::uint64_t>(status.st_size));
     }
-
-    HeaderBytes(HeaderBytes&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)),
-          size_(other.size_),
-          offset_(other.offset_),
-          window_(other.window_),
-          window_start_(other.window_start_),
-          window_size_(other.window_size_) {}
     HeaderBytes(const HeaderBytes&) = delete;
     HeaderBytes& operator=(const HeaderBytes&) = delete;
-    HeaderBytes& operator=(HeaderBytes&&) = delete;
     ~HeaderBytes() {
         if (fd_ >= 0) ::close(fd_);
     }
 
+    bool readable() const noexcept { return fd_ >= 0; }
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t offset() const noexcept { return offset_; }
     std::uint64_t remaining() const noexcept { return size_ - offset_; }
@@ -122,8 +112,6 @@ public:
     void skip(std::uint64_t n) noexcept { offset_ += n; }
 
 private:
-    HeaderBytes(int fd, std::uint64_t size) noexcept : fd_(fd), size_(size) {}
-
     bool window_holds(std::uint64_t width) const noexcept {
         return offset_ >= window_start_ && offset_ + width <= window_start_ + window_size_;
     }
@@ -140,7 +128,7 @@ private:
     }
 
     int fd_;
-    std::uint64_t size_;
+    std::uint64_t size_ = 0;
     std::uint64_t offset_ = 0;
     std::array<std::byte, 4096> window_{};
     std::uint64_t window_start_ = 0;
@@ -255,13 +243,14 @@ private:
 }  // namespace
 
 Result<void> check_classic_header(const std::string& path) {
-    auto bytes = HeaderBytes::open(path);
-    if (!bytes || bytes->size() < 4) return Ok{};
-    VORLAN_TRY_ASSIGN(magic, bytes->read_be(4, {"magic"}));
+    if (path.find('\0') != std::string::npos) return Ok{};
+    HeaderBytes bytes(path);
+    if (!bytes.readable() || bytes.size() < 4) return Ok{};
+    VORLAN_TRY_ASSIGN(magic, bytes.read_be(4, {"magic"}));
     if ((magic >> 8) != 0x434446) return Ok{};  // "CDF"
     const std::uint64_t version = magic & 0xff;
     if (version != 1 && version != 2 && version != 5) return Ok{};
-    return HeaderWalk(*bytes, version == 1 ? CDF1 : version == 2 ? CDF2 : CDF5).run();
+    return HeaderWalk(bytes, version == 1 ? CDF1 : version == 2 ? CDF2 : CDF5).run();
 }
 
 }  // namespace vorlan::cfradial1

@@ -15,7 +15,8 @@ namespace vorlan::cfradial1 {
 // the field when a count or a name or value length asks for more bytes than
 // the file has left after it, or when the header ends early or holds an
 // unknown list tag or attribute type. Any other file (netCDF-4, not a regular
-// file, not openable) passes unread: the library reports on those itself.
+// file, not openable, a path holding a NUL) passes unread: the library or the
+// caller reports on those.
 // Reads the header through a 4 KiB window; calls no netCDF function.
 Result<void> check_classic_header(const std::string& path);
 
