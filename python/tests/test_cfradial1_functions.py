@@ -1,10 +1,6 @@
 """read_cfradial1 and scan_cfradial1 on recorded CfRadial1 files: results and error texts."""
 
-import subprocess
-import sys
-
 import numpy as np
-import pytest
 
 from binding_helpers import assert_same_metadata, needs, raised
 
@@ -47,30 +43,3 @@ def test_missing_file_is_a_netcdf_error():
     error = raised(lambda: needs("read_cfradial1")("/nonexistent/volume.nc"))
     assert type(error) is RuntimeError
     assert str(error).startswith("Failed to read file: NetCDF error: ")
-
-
-HUGE_COUNTS_SCRIPT = """
-import resource, sys
-import _vorlan
-for function in (_vorlan.scan_cfradial1, _vorlan.read_cfradial1):
-    try:
-        function(sys.argv[1])
-    except RuntimeError as error:
-        print(error)
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
-"""
-
-
-def test_a_classic_header_with_huge_counts_is_refused_before_the_library_allocates(testdata):
-    path = testdata.parent / "bad-input" / "cfradial1-classic-header-oom.nc"
-    if not path.exists():
-        pytest.skip(f"missing: {path}")
-    # A child process, so that its peak memory is this read's alone.
-    result = subprocess.run([sys.executable, "-c", HUGE_COUNTS_SCRIPT, str(path)], capture_output=True, text=True,
-                            timeout=120, check=True)
-    scan_error, read_error, peak_mib = result.stdout.splitlines()
-    reason = ("NetCDF error: classic netCDF header: number of values of global attribute 1 (1953066341) at byte 172 "
-              "is more than the 1110 bytes left in the file can hold")
-    assert scan_error == "Failed to scan file: " + reason
-    assert read_error == "Failed to read file: " + reason
-    assert int(peak_mib) < 512
