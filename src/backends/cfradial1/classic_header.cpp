@@ -5,8 +5,6 @@
 // its type, its size and its start offset.
 #include "backends/cfradial1/classic_header.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace vorlan::cfradial1 {
 namespace {
@@ -68,27 +65,12 @@ RadarError too_large(const Field& field, std::uint64_t value, std::uint64_t at, 
                         " is more than the " + std::to_string(remaining) + " bytes left in the file can hold");
 }
 
-// The bytes of a regular file in order, read through a small window.
+// The bytes of an open file in order, read through a small window with
+// pread (the descriptor's own offset is left alone).
 class HeaderBytes {
 public:
-    // Opens without waiting, so that a FIFO is never waited on before it is
-    // turned away; `readable()` says whether `path` is an openable regular file.
-    explicit HeaderBytes(const std::string& path) noexcept
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-        struct stat status {};
-        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
-            size_ = static_cast<std::uint64_t>(status.st_size);
-        } else if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-    HeaderBytes(const HeaderBytes&) = delete;
-    HeaderBytes& operator=(const HeaderBytes&) = delete;
-    ~HeaderBytes() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    HeaderBytes(int fd, std::uint64_t size_bytes) noexcept : fd_(fd), size_(size_bytes) {}
 
-    bool readable() const noexcept { return fd_ >= 0; }
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t offset() const noexcept { return offset_; }
     std::uint64_t remaining() const noexcept { return size_ - offset_; }
@@ -128,7 +110,7 @@ private:
     }
 
     int fd_;
-    std::uint64_t size_ = 0;
+    std::uint64_t size_;
     std::uint64_t offset_ = 0;
     std::array<std::byte, 4096> window_{};
     std::uint64_t window_start_ = 0;
@@ -242,10 +224,9 @@ private:
 
 }  // namespace
 
-Result<void> check_classic_header(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return Ok{};
-    HeaderBytes bytes(path);
-    if (!bytes.readable() || bytes.size() < 4) return Ok{};
+Result<void> check_classic_header(int fd, std::uint64_t size_bytes) {
+    if (size_bytes < 4) return Ok{};
+    HeaderBytes bytes(fd, size_bytes);
     VORLAN_TRY_ASSIGN(magic, bytes.read_be(4, {"magic"}));
     if ((magic >> 8) != 0x434446) return Ok{};  // "CDF"
     const std::uint64_t version = magic & 0xff;

@@ -15,12 +15,20 @@
 #include "backends/cfradial1/tests/nc_writer.hpp"
 #include "backends/nexrad/decode/tests/byte_builder.hpp"
 #include "testing/testdata.hpp"
+#include "util/input_file.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
 
 using nexrad::testing::Bytes;
 using testing::NcWriter;
+
+// The check as NcFile::open makes it, on the file opened for input.
+Result<void> check_file(const std::string& path) {
+    auto input = open_input_file(path);
+    if (!input) return input.error();
+    return check_classic_header(input->descriptor.get(), input->size_bytes);
+}
 
 class ClassicHeader : public ::testing::Test {
 protected:
@@ -76,7 +84,7 @@ Bytes cdf1_file(const Declared& d) {
 
 TEST_F(ClassicHeader, HandMadeFileIsReadByTheLibrary) {
     const std::string path = write(cdf1_file({}));
-    EXPECT_TRUE(check_classic_header(path));
+    EXPECT_TRUE(check_file(path));
     auto file = NcFile::open(path);
     EXPECT_TRUE(file) << file.error().display();
 }
@@ -105,7 +113,7 @@ TEST_F(ClassicHeader, CountsTheFileCannotHoldAreRefusedNamingTheField) {
     };
     for (const Case& c : cases) {
         const std::string path = write(cdf1_file(c.declared));
-        auto checked = check_classic_header(path);
+        auto checked = check_file(path);
         ASSERT_FALSE(checked) << c.text;
         EXPECT_EQ(checked.error().kind, ErrorKind::NetCdf);
         EXPECT_NE(checked.error().display().find(c.text), std::string::npos) << checked.error().display();
@@ -119,7 +127,7 @@ TEST_F(ClassicHeader, CountsTheFileCannotHoldAreRefusedNamingTheField) {
 TEST_F(ClassicHeader, SixtyFourBitCountsOfCdf5AreBoundToo) {
     Bytes b;
     b.text("CDF").u8(5).u64(0).u32(0x0A).u64(UINT64_MAX).zeros(64);
-    auto checked = check_classic_header(write(b));
+    auto checked = check_file(write(b));
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().display(),
               "NetCDF error: classic netCDF header: number of dimensions (18446744073709551615) at byte 16 is more "
@@ -131,9 +139,8 @@ TEST_F(ClassicHeader, OtherFilesPassUnread) {
     hdf5.u8(0x89).text("HDF\r\n").u8(0x1a).u8(0x0a).zeros(8);
     Bytes cdf3;
     cdf3.text("CDF").u8(3).u32(0xffffffff);
-    for (const Bytes& b : {hdf5, cdf3, Bytes().text("CD")}) EXPECT_TRUE(check_classic_header(write(b)));
-    EXPECT_TRUE(check_classic_header("/nonexistent/volume.nc"));
-    EXPECT_TRUE(check_classic_header(dir_.string()));
+    for (const Bytes& b : {hdf5, cdf3, Bytes().text("CD")}) EXPECT_TRUE(check_file(write(b)));
+    EXPECT_TRUE(check_file(dir_.string()));
 }
 
 // Every format the library writes classic headers in, with every attribute
@@ -164,7 +171,7 @@ TEST_F(ClassicHeader, FilesTheLibraryWritesPass) {
             w.att(NC_GLOBAL, "u16", NC_USHORT, 1, std::array<unsigned short, 1>{9}.data());
         }
         w.close();
-        auto checked = check_classic_header(w.path());
+        auto checked = check_file(w.path());
         EXPECT_TRUE(checked) << format << ": " << checked.error().display();
         EXPECT_TRUE(NcFile::open(w.path())) << format;
     }
@@ -179,7 +186,7 @@ TEST(ClassicHeaderRealFiles, EveryRecordedCfRadial1FileStillOpens) {
         std::string magic(3, '\0');
         head.read(magic.data(), 3);
         classic += magic == "CDF";
-        auto checked = check_classic_header(path);
+        auto checked = check_file(path);
         EXPECT_TRUE(checked) << path << ": " << checked.error().display();
         auto file = NcFile::open(path);
         EXPECT_TRUE(file) << path << ": " << file.error().display();
