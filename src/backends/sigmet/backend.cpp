@@ -42,8 +42,8 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     VORLAN_TRY_ASSIGN(file, parse_path(path));
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    const std::vector<std::uint8_t> codes = present_codes(std::span(file.sweeps).subspan(position, 1));
-    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code, codes);
+    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code,
+                              present_codes(file.sweeps[position]));
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
