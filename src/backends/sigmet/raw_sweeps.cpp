@@ -44,9 +44,12 @@ Result<DataHeader> read_data_header(ByteCursor header) {
     ByteCursor time_field = header;
     (void)time_field.skip(START_TIME);
     VORLAN_TRY_ASSIGN(start_time, read_ymds_time(time_field));
-    return DataHeader{start_time, field_at<std::int16_t>(header, RAYS_PER_360),
-                      field_at<std::uint16_t>(header, RAYS_WRITTEN), binary_angle_16(field_at<std::uint16_t>(header, FIXED_ANGLE)),
-                      field_at<std::int16_t>(header, BITS_PER_BIN), field_at<std::uint16_t>(header, DATA_TYPE)};
+    return DataHeader{start_time,
+                      field_at<std::int16_t>(header, RAYS_PER_360),
+                      field_at<std::uint16_t>(header, RAYS_WRITTEN),
+                      binary_angle_16(field_at<std::uint16_t>(header, FIXED_ANGLE)),
+                      field_at<std::int16_t>(header, BITS_PER_BIN),
+                      field_at<std::uint16_t>(header, DATA_TYPE)};
 }
 
 // The data headers that lie wholly inside the file, at most one per type.

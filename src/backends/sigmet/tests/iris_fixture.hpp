@@ -89,7 +89,8 @@ public:
             const std::size_t at = bytes_.size();
             bytes_.resize(at + 76);
             put_ymds(at + 12, h.ymd[0], h.ymd[1], h.ymd[2], h.seconds, 0);
-            put(at + 26, h.rays_per_360).put(at + 32, h.rays_written).put(at + 34, h.fixed_angle).put(at + 36, h.bits_per_bin).put(at + 38, h.data_type);
+            put(at + 26, h.rays_per_360).put(at + 32, h.rays_written).put(at + 34, h.fixed_angle);
+            put(at + 36, h.bits_per_bin).put(at + 38, h.data_type);
         }
         return *this;
     }

@@ -106,7 +106,8 @@ TEST(SigmetRawSweeps, SlotCountIsTheRaysWrittenWhereTheFirstDataHeaderGivesThem)
     for (const Case& c : {Case{720, 0, 720}, Case{720, 3, 3}, Case{720, 720, 720}, Case{720, 721, 720},
                           Case{0, 0, 0}, Case{0, 5, 0}, Case{-5, 5, 0}}) {
         IrisFile file;
-        file.begin_sweep(1, {{.rays_per_360 = c.rays_per_360, .rays_written = c.rays_written}}).ray(0, 0, 0, 0, {LOW, HIGH});
+        file.begin_sweep(1, {{.rays_per_360 = c.rays_per_360, .rays_written = c.rays_written}});
+        file.ray(0, 0, 0, 0, {LOW, HIGH});
         const SigmetFile parsed = parsed_ok(file);
         ASSERT_EQ(parsed.sweeps.size(), 1u);
         EXPECT_EQ(parsed.sweeps[0].rays.size(), c.slots) << c.rays_per_360 << " " << c.rays_written;
@@ -173,9 +174,14 @@ TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
         file.set_data_types({2, 9});
         file.begin_sweep(1, {{.data_type = 2, .rays_written = c.written},
                              {.data_type = 9, .bits_per_bin = 16}});
+        // Position 1 is empty in both types; the others carry time offsets 1, 2, 3.
         for (std::uint16_t r : {1, 0, 2, 3}) {
-            if (r == 0) file.words({1, 1});
-            else file.ray(static_cast<std::uint16_t>(0x1000 * r), 0, static_cast<std::uint16_t>(0x1000 * r), r, {LOW, HIGH}).ray(0, 0, 0, 0, {32868, 32868, 32868, 32868});
+            if (r == 0) {
+                file.words({1, 1});
+                continue;
+            }
+            const auto azimuth = static_cast<std::uint16_t>(0x1000 * r);
+            file.ray(azimuth, 0, azimuth, r, {LOW, HIGH}).ray(0, 0, 0, 0, {32868, 32868, 32868, 32868});
         }
         const SigmetFile parsed = parsed_ok(file);
         const auto& rays = parsed.sweeps.at(0).rays;
