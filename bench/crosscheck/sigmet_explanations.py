@@ -8,7 +8,7 @@ difference where it is known, so a larger one of the same kind stays unexplained
 from explanations import Explanation
 
 EXPLANATIONS = (
-    Explanation("S1", "rule", None, r"^elevation$", r".",
+    Explanation("S1", "rule", None, r"^elevation$", r"max \|d\| (0\.00\d+|\d\.\d+e-0\d)\);",
                 "A ray's elevation is its start elevation (ray-header word 1, no wrap to "
                 "negative angles); Py-ART and xradar average the start and end elevations."),
     Explanation("S2", "rule", None, r"^time$", r"max \|d\| 0\.\d+\);.*vs peer np\.float64\(\d+\.\d{3}\)$",
