@@ -24,7 +24,7 @@ def test_signature_and_docstring():
         "skip_along_ray=100, centered=True)"
     )
     assert "velocity + folds.astype(velocity.dtype) * 2.0 * nyquist" in dealias.__doc__
-    assert "DealiasOptions::default()" in dealias.__doc__
+    assert "default to 3, 100, 100 and True" in dealias.__doc__
 
 
 def test_known_folding_is_undone_and_masked_gates_read_zero():
@@ -149,6 +149,15 @@ def test_too_many_interval_limits_reads_the_cap_text():
         "requested 10001 Nyquist interval limits (interval_splits=10000, velocity range [no valid gates]), exceeding "
         "the 10000 cap \u2014 check nyquist and interval_splits are physically sane for this velocity data"
     )
+
+
+@pytest.mark.parametrize("peak", [1e19, 6.6e19, 1e20, 2e20])
+def test_a_gate_past_the_int64_range_of_interval_counts_still_meets_the_cap(peak):
+    # 6.6e19 and 1e20 need between 2^63 and 2^64 intervals: they once slipped past the cap as all-zero folds.
+    velocity = np.zeros((30, 30), np.float32)
+    velocity[7, 11] = peak
+    text = value_error_text(velocity, np.ones((30, 30), bool), 10.0, True, 3, 30, 30)
+    assert text.startswith("requested ") and "exceeding the 10000 cap" in text
 
 
 @pytest.mark.parametrize(

@@ -20,12 +20,12 @@ std::vector<std::uint8_t> present_codes(const RawSweep& sweep) {
     return codes;
 }
 
-Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source) {
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget) {
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(file.sweeps.size(), [&](std::size_t i) {
                           return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
-                                                    present_codes(file.sweeps[i]));
+                                                    present_codes(file.sweeps[i]), budget);
                       })));
     volume.sweeps = std::move(sweeps);
     return volume;
