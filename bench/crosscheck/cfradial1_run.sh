@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The CfRadial1 part of the cross-check (run.sh calls it once the environments exist):
-# _vorlan against Py-ART and xradar, coverage times against netCDF4, then whole-read
-# timings beside a bare netCDF4 read. Usage: cfradial1_run.sh OUT_DIR REPEATS.
+# Cross-checks _vorlan's CfRadial1 reads against Py-ART and xradar and its coverage
+# times against netCDF4, then times whole reads beside a bare netCDF4 read. Uses the two
+# environments that run.sh sets up; results go to bench/.out/crosscheck/cfradial1.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-out="$1/cfradial1"
-repeats="$2"
+export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+out="$root/bench/.out/crosscheck/cfradial1"
+repeats="${CROSSCHECK_REPEATS:-5}"
 project="$root/.venv/bin/python"
 peers="$root/bench/.venv-peers/bin/python"
+for python in "$project" "$peers"; do
+  [ -x "$python" ] || { echo "cfradial1_run: $python is missing; run bench/crosscheck/run.sh once" >&2; exit 1; }
+done
 
 rm -rf "$out" && mkdir -p "$out"
 echo "== CfRadial1: dumping what each reader returns"
