@@ -36,7 +36,7 @@ protected:
     const std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() /
         ("vorlan-sigmet-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    const SigmetBackend backend;
+    const SigmetBackend backend{};
 };
 
 // Sweep 0 holds DB_DBZ, sweep 1 only DB_DBZ2 (8 bits, then 16 bits per bin).
