@@ -6,7 +6,14 @@
 # slower than 10 s, or more than 2 GiB of memory); the input that caused it
 # is kept in build/fuzz/findings/, the log in build/fuzz/logs/.
 #
-#   bash scripts/fuzz.sh SECONDS [HARNESS...]   (default: every harness)
+#   bash scripts/fuzz.sh SECONDS [HARNESS...]
+#
+# The default harnesses are every one but cfradial1_hdf5: raw netCDF-4 bytes
+# crash HDF5 1.10.8 itself inside nc_open within seconds (heap corruption
+# and leaks out of our reach), so that one runs only when named, and its
+# findings are sorted by hand: a stack that enters the libraries through
+# NcFile::open (nc_open, given only a path) is theirs, any other is ours.
+# cfradial1_netcdf4 covers the reader on netCDF-4 files HDF5 wrote itself.
 #
 # VORLAN_FUZZ_SEED (default 1) fixes libFuzzer's random seed, so a run is
 # repeatable up to the number of inputs the time allows; 0 picks a new one.
@@ -48,8 +55,9 @@ run_one() {
     echo "fuzz: $name clean after $(( $(date +%s) - start )) s"
   else
     echo "fuzz: $name FINDING after $(( $(date +%s) - start )) s (log: build/fuzz/logs/$name.log)"
-    grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz invariant broken|artifact_prefix|Test unit written)" \
+    grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz invariant broken|Test unit written)" \
       "$build/logs/$name.log" | head -n 8 | sed 's/^/    /'
+    echo "    replay: VORLAN_NUM_THREADS=1 ASAN_OPTIONS=fast_unwind_on_malloc=0 build/fuzz/fuzz/fuzz_$name FILE"
     return 1
   fi
 }
