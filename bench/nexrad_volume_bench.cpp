@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
         if (!decoded) fail(decoded.error().display());
         decode_s = std::min(decode_s, seconds_since(start));
         start = Clock::now();
-        auto built = nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep);
+        vorlan::GridBudget budget(bytes->size());
+        auto built =
+            nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep, budget);
         build_s = std::min(build_s, seconds_since(start));
     }
 

@@ -6,8 +6,11 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <utility>
 
 namespace vorlan::py {
 
@@ -39,10 +42,20 @@ bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_
 // keeping its type and message. Needs the interpreter lock.
 void add_conversion_note(const char* parameter);
 
-// A converter's result, passed through; on failure the pending exception gets
-// the note naming `parameter`.
-template <class T>
-std::optional<T> noted(const char* parameter, std::optional<T> converted) {
+// convert(arguments...)'s result (an optional), passed through. Running out
+// of memory inside it raises MemoryError; on any failure the pending
+// exception gets the note naming `parameter`.
+template <class Convert, class... Arguments>
+auto noted(const char* parameter, Convert&& convert, Arguments&&... arguments)
+    -> decltype(convert(std::forward<Arguments>(arguments)...)) {
+    decltype(convert(std::forward<Arguments>(arguments)...)) converted;
+    try {
+        converted = convert(std::forward<Arguments>(arguments)...);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::length_error&) {
+        PyErr_NoMemory();  // a size past what a container can hold
+    }
     if (!converted) add_conversion_note(parameter);
     return converted;
 }

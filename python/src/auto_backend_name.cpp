@@ -13,7 +13,7 @@ constexpr const char* PARAMETERS[] = {"path"};
 constexpr Signature SIGNATURE{"auto_backend_name", PARAMETERS, 1};
 
 PyObject* auto_backend_name(PyObject*, BoundArguments arguments) {
-    auto path = noted("path", convert_text(arguments[0]));
+    auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
     auto backend = backends::auto_backend(*path);
     if (!backend) return raise_radar_error(ErrorMapping::AutoBackend, backend.error());

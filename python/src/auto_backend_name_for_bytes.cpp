@@ -13,7 +13,7 @@ constexpr const char* PARAMETERS[] = {"head"};
 constexpr Signature SIGNATURE{"auto_backend_name_for_bytes", PARAMETERS, 1};
 
 PyObject* auto_backend_name_for_bytes(PyObject*, BoundArguments arguments) {
-    auto head = noted("head", convert_byte_buffer(arguments[0]));
+    auto head = noted("head", convert_byte_buffer, arguments[0]);
     if (!head) return nullptr;
     auto backend = backends::auto_backend_for_bytes(*head);
     if (!backend) return raise_radar_error(ErrorMapping::AutoBackend, backend.error());

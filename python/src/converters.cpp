@@ -1,6 +1,8 @@
 // Argument converters shared by every module function and method.
 #include "converters.hpp"
 
+#include <algorithm>
+
 #include "numpy_api.hpp"
 #include "py_ref.hpp"
 #include "py_values.hpp"
@@ -14,14 +16,19 @@ PyObject* raise_str_refused() {
     return nullptr;
 }
 
-// A length to reserve for, or 0 when the object cannot tell.
+// A sequence's __len__ is only a hint (it may lie): at most this many items
+// are reserved before they arrive.
+constexpr std::size_t MAX_RESERVED_ITEMS = 4096;
+
+// The items to reserve for: the sequence's length up to MAX_RESERVED_ITEMS,
+// or 0 when the object cannot tell.
 std::size_t capacity_hint(PyObject* sequence) {
     Py_ssize_t size = PySequence_Size(sequence);
     if (size < 0) {
         PyErr_Clear();
         return 0;
     }
-    return static_cast<std::size_t>(size);
+    return std::min(static_cast<std::size_t>(size), MAX_RESERVED_ITEMS);
 }
 
 std::optional<ByteBuffer> copy_bytes(const char* data, Py_ssize_t size) {

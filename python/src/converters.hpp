@@ -1,6 +1,7 @@
 // Converters from Python arguments to the library's own values. Each answers
-// the value, or nothing with a Python exception set (the caller adds the
-// note naming the parameter). All need the interpreter lock.
+// the value, or nothing with a Python exception set; the caller runs it
+// through `noted`, which adds the note naming the parameter and turns running
+// out of memory into MemoryError. All need the interpreter lock.
 #pragma once
 
 #include <Python.h>
@@ -26,7 +27,8 @@ PyObject* raise_type_mismatch(PyObject* object, const char* expected);
 std::optional<std::string> convert_text(PyObject* object);
 
 // An owned copy of the bytes of a bytes or bytearray (or subclass), or of any
-// other sequence of integers 0..255; a str is refused.
+// other sequence of integers 0..255; a str is refused. A sequence's length
+// is only a hint: room grows with the items that arrive.
 std::optional<ByteBuffer> convert_byte_buffer(PyObject* object);
 
 // A sequence (not a str) of byte buffers, each converted as above, in order.

@@ -114,21 +114,22 @@ std::optional<bool> optional_flag(PyObject* object, bool fallback) {
 
 PyObject* dealias_region_based(PyObject*, BoundArguments arguments) {
     const dealias::DealiasOptions defaults = dealias::DealiasOptions::defaults();
-    auto velocity = noted("velocity", convert_velocity(arguments[0]));
+    auto velocity = noted("velocity", convert_velocity, arguments[0]);
     if (!velocity) return nullptr;
-    auto valid = noted("valid_mask", convert_valid_mask(arguments[1]));
+    auto valid = noted("valid_mask", convert_valid_mask, arguments[1]);
     if (!valid) return nullptr;
-    auto nyquist = noted("nyquist", convert_real(arguments[2]));
+    auto nyquist = noted("nyquist", convert_real, arguments[2]);
     if (!nyquist) return nullptr;
-    auto wrap = noted("rays_wrap_around", convert_bool(arguments[3]));
+    auto wrap = noted("rays_wrap_around", convert_bool, arguments[3]);
     if (!wrap) return nullptr;
-    auto splits = noted("interval_splits", optional_integer(arguments[4], defaults.interval_splits));
+    auto splits = noted("interval_splits", optional_integer<std::uint64_t>, arguments[4], defaults.interval_splits);
     if (!splits) return nullptr;
-    auto skip_between_rays = noted("skip_between_rays", optional_integer(arguments[5], defaults.skip_between_rays));
+    auto skip_between_rays = noted("skip_between_rays", optional_integer<std::int32_t>, arguments[5],
+                                   defaults.skip_between_rays);
     if (!skip_between_rays) return nullptr;
-    auto skip_along_ray = noted("skip_along_ray", optional_integer(arguments[6], defaults.skip_along_ray));
+    auto skip_along_ray = noted("skip_along_ray", optional_integer<std::int32_t>, arguments[6], defaults.skip_along_ray);
     if (!skip_along_ray) return nullptr;
-    auto centered = noted("centered", optional_flag(arguments[7], defaults.centered));
+    auto centered = noted("centered", optional_flag, arguments[7], defaults.centered);
     if (!centered) return nullptr;
 
     const dealias::DealiasOptions options{*splits, *skip_between_rays, *skip_along_ray, *centered};

@@ -30,25 +30,25 @@ struct DecodeArguments {
 // fill_value, scale, offset[, sort_by_azimuth]), then checks the request
 // that needs Python. Nothing, with the exception set, on failure.
 std::optional<DecodeArguments> convert_arguments(BoundArguments arguments, const char* input_name) {
-    auto input = noted(input_name, ByteArgument::convert(arguments[0]));
+    auto input = noted(input_name, ByteArgument::convert, arguments[0]);
     if (!input) return std::nullopt;
-    auto moment = noted("moment", convert_text(arguments[1]));
+    auto moment = noted("moment", convert_text, arguments[1]);
     if (!moment) return std::nullopt;
-    auto shape = noted("out_shape", extract_out_shape(arguments[2]));
+    auto shape = noted("out_shape", extract_out_shape, arguments[2]);
     if (!shape) return std::nullopt;
     std::uint16_t fill_value = 0;
     if (arguments[4] != nullptr) {
-        auto fill = noted("fill_value", convert_integer<std::uint16_t>(arguments[4]));
+        auto fill = noted("fill_value", convert_integer<std::uint16_t>, arguments[4]);
         if (!fill) return std::nullopt;
         fill_value = *fill;
     }
-    auto scale = noted("scale", convert_optional_float32(arguments[5]));
+    auto scale = noted("scale", convert_optional_float32, arguments[5]);
     if (!scale) return std::nullopt;
-    auto offset = noted("offset", convert_optional_float32(arguments[6]));
+    auto offset = noted("offset", convert_optional_float32, arguments[6]);
     if (!offset) return std::nullopt;
     bool sort_by_azimuth = false;
     if (arguments.size() > 7 && arguments[7] != nullptr) {
-        auto flag = noted("sort_by_azimuth", convert_bool(arguments[7]));
+        auto flag = noted("sort_by_azimuth", convert_bool, arguments[7]);
         if (!flag) return std::nullopt;
         sort_by_azimuth = *flag;
     }

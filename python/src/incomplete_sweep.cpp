@@ -22,7 +22,7 @@ std::optional<nexrad::IncompleteSweepPolicy> parse_incomplete_sweep(std::string_
 
 std::optional<nexrad::IncompleteSweepPolicy> incomplete_sweep_argument(PyObject* argument) {
     if (argument == nullptr) return parse_incomplete_sweep("keep");
-    auto text = noted("incomplete_sweep", convert_text(argument));
+    auto text = noted("incomplete_sweep", convert_text, argument);
     if (!text) return std::nullopt;
     return parse_incomplete_sweep(*text);
 }

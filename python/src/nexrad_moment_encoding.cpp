@@ -79,7 +79,7 @@ PyObject* encoding_to_dict(const EncodingReport& report) {
 // builds the dict once the lock is back.
 template <class Inspect>
 PyObject* moment_encoding(PyObject* argument, const char* name, Inspect&& inspect) {
-    auto input = noted(name, ByteArgument::convert(argument));
+    auto input = noted(name, ByteArgument::convert, argument);
     if (!input) return nullptr;
     auto report = [&] {
         GilRelease unlocked;

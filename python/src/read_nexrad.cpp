@@ -13,7 +13,7 @@ constexpr const char* PARAMETERS[] = {"path", "incomplete_sweep"};
 constexpr Signature SIGNATURE{"read_nexrad", PARAMETERS, 1};
 
 PyObject* read_nexrad(PyObject*, BoundArguments arguments) {
-    auto path = noted("path", convert_text(arguments[0]));
+    auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;

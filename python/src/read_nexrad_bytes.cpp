@@ -13,7 +13,7 @@ constexpr const char* PARAMETERS[] = {"data", "incomplete_sweep"};
 constexpr Signature SIGNATURE{"read_nexrad_bytes", PARAMETERS, 1};
 
 PyObject* read_nexrad_bytes(PyObject*, BoundArguments arguments) {
-    auto data = noted("data", convert_byte_buffer(arguments[0]));
+    auto data = noted("data", convert_byte_buffer, arguments[0]);
     if (!data) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;

@@ -13,7 +13,7 @@ constexpr const char* PARAMETERS[] = {"chunks", "incomplete_sweep"};
 constexpr Signature SIGNATURE{"read_nexrad_chunks", PARAMETERS, 1};
 
 PyObject* read_nexrad_chunks(PyObject*, BoundArguments arguments) {
-    auto chunks = noted("chunks", convert_chunk_list(arguments[0]));
+    auto chunks = noted("chunks", convert_chunk_list, arguments[0]);
     if (!chunks) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;

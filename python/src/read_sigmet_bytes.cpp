@@ -12,7 +12,7 @@ constexpr const char* PARAMETERS[] = {"data"};
 constexpr Signature SIGNATURE{"read_sigmet_bytes", PARAMETERS, 1};
 
 PyObject* read_sigmet_bytes(PyObject*, BoundArguments arguments) {
-    auto data = noted("data", convert_byte_buffer(arguments[0]));
+    auto data = noted("data", convert_byte_buffer, arguments[0]);
     if (!data) return nullptr;
     return volume_result(ErrorMapping::ReadSigmetBytes, sigmet::SigmetBackend().read_bytes(std::move(*data)));
 }

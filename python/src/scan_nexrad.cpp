@@ -12,7 +12,7 @@ constexpr const char* PARAMETERS[] = {"path"};
 constexpr Signature SIGNATURE{"scan_nexrad", PARAMETERS, 1};
 
 PyObject* scan_nexrad(PyObject*, BoundArguments arguments) {
-    auto path = noted("path", convert_text(arguments[0]));
+    auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
     return metadata_result(ErrorMapping::ScanNexradFile, nexrad::scan_level2_file(*path));
 }

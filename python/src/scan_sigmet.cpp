@@ -12,7 +12,7 @@ constexpr const char* PARAMETERS[] = {"path"};
 constexpr Signature SIGNATURE{"scan_sigmet", PARAMETERS, 1};
 
 PyObject* scan_sigmet(PyObject*, BoundArguments arguments) {
-    auto path = noted("path", convert_text(arguments[0]));
+    auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
     return metadata_result(ErrorMapping::ScanSigmetFile, sigmet::SigmetBackend().scan(*path));
 }

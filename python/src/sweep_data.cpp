@@ -62,7 +62,7 @@ PyObject* get_moment(PyObject* self, BoundArguments bound) {
     auto& object = instance_of<S>(self);
     ExclusiveBorrow borrow(object.borrow);
     if (!borrow) return ExclusiveBorrow::raise_conflict();
-    auto name = noted("name", convert_text(bound[0]));
+    auto name = noted("name", convert_text, bound[0]);
     if (!name) return nullptr;
     auto slot = object.content.moments.find(*name);
     if (slot == object.content.moments.end()) return Py_NewRef(Py_None);

@@ -36,7 +36,7 @@ PyObject* get_sweep(PyObject* self, BoundArguments bound) {
     auto& object = instance_of<V>(self);
     ExclusiveBorrow borrow(object.borrow);
     if (!borrow) return ExclusiveBorrow::raise_conflict();
-    auto index = noted("index", convert_index(bound[0]));
+    auto index = noted("index", convert_index, bound[0]);
     if (!index) return nullptr;
     if (*index >= object.content.sweeps.size()) {
         return PyErr_Format(PyExc_RuntimeError, "Invalid sweep index: %zu", *index);

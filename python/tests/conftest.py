@@ -38,6 +38,20 @@ def datafile(testdata):
 
 
 @pytest.fixture(scope="session")
+def bad_input(testdata):
+    """bad_input("sigmet-grid-bomb.raw") -> a crafted file of the bad-input folder beside the test data, skipping
+    when absent."""
+
+    def find(name):
+        path = testdata.parent / "bad-input" / name
+        if not path.exists():
+            pytest.skip(f"bad-input file missing: {path}")
+        return path
+
+    return find
+
+
+@pytest.fixture(scope="session")
 def gunzipped():
     """gunzipped(path) -> the inflated bytes of a .gz file."""
 

@@ -151,6 +151,15 @@ def test_too_many_interval_limits_reads_the_cap_text():
     )
 
 
+@pytest.mark.parametrize("peak", [1e19, 6.6e19, 1e20, 2e20])
+def test_a_gate_past_the_int64_range_of_interval_counts_still_meets_the_cap(peak):
+    # 6.6e19 and 1e20 need between 2^63 and 2^64 intervals: they once slipped past the cap as all-zero folds.
+    velocity = np.zeros((30, 30), np.float32)
+    velocity[7, 11] = peak
+    text = value_error_text(velocity, np.ones((30, 30), bool), 10.0, True, 3, 30, 30)
+    assert text.startswith("requested ") and "exceeding the 10000 cap" in text
+
+
 @pytest.mark.parametrize(
     "arguments, parameter, kind",
     [

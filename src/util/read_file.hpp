@@ -10,8 +10,10 @@
 namespace vorlan {
 
 // The whole file at `path`. A path holding a NUL byte fails with Io "file name
-// contained an unexpected NUL byte" (never truncated at the NUL); open, read
-// and allocation failures fail with Io "<system message> (os error N)".
+// contained an unexpected NUL byte" (never truncated at the NUL); a FIFO,
+// device or socket with Io "not a regular file (...)" before any read, so
+// none can block or feed the read forever; open, read and allocation
+// failures with Io "<system message> (os error N)".
 // Allocates the file's size once (grows only for files that report no size).
 Result<std::vector<std::byte>> read_whole_file(const std::string& path);
 

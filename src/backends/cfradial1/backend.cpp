@@ -37,7 +37,8 @@ Result<VolumeMetadata> CfRadial1Backend::scan(const std::string& path) const {
 
 Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uint64_t index) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
-    return read_cfradial1_sweep(file, index);
+    GridBudget budget(file.size_bytes());
+    return read_cfradial1_sweep(file, index, budget);
 }
 
 Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
@@ -45,8 +46,9 @@ Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file));
     VolumeData volume;
     volume.sweeps.reserve(metadata.sweep_group_names.size());
+    GridBudget budget(file.size_bytes());
     for (std::size_t i = 0; i < metadata.sweep_group_names.size(); ++i) {
-        VORLAN_TRY_ASSIGN(sweep, read_cfradial1_sweep(file, i));
+        VORLAN_TRY_ASSIGN(sweep, read_cfradial1_sweep(file, i, budget));
         volume.sweeps.push_back(std::move(sweep));
     }
     volume.metadata = std::move(metadata);

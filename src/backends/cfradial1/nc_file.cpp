@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backends/cfradial1/netcdf_lock.hpp"
+#include "util/input_file.hpp"
 #include "util/utf8.hpp"
 
 namespace vorlan::cfradial1 {
@@ -23,13 +24,21 @@ Result<void> check_status(int status) {
 Result<NcFile> NcFile::open(const std::string& path) {
     // The library takes a C string: a NUL inside would open another file.
     if (path.find('\0') != std::string::npos) return RadarError::net_cdf("path holds a NUL byte");
+    // A FIFO or device would hang or never end inside the library; a path
+    // that cannot be opened at all is left to the library to name.
+    std::uint64_t size_bytes = 0;
+    if (auto input = open_for_input(path)) {
+        VORLAN_TRY_ASSIGN(size, require_regular_file(input->get()));
+        size_bytes = size;
+    }
     int ncid = CLOSED;
     const int status = locked([&] { return nc_open(path.c_str(), NC_NOWRITE, &ncid); });
     if (status != NC_NOERR) return netcdf_status_error(status);
-    return NcFile(ncid);
+    return NcFile(ncid, size_bytes);
 }
 
-NcFile::NcFile(NcFile&& other) noexcept : ncid_(std::exchange(other.ncid_, CLOSED)) {}
+NcFile::NcFile(NcFile&& other) noexcept
+    : ncid_(std::exchange(other.ncid_, CLOSED)), size_bytes_(other.size_bytes_) {}
 
 NcFile::~NcFile() {
     if (ncid_ == CLOSED) return;

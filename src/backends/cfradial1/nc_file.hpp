@@ -1,6 +1,7 @@
 // An open netCDF file and the conversion of library statuses into errors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "errors.hpp"
@@ -17,7 +18,8 @@ Result<void> check_status(int status);
 // A file opened read-only, closed (status ignored) when the object goes.
 class NcFile {
 public:
-    // Opens `path` read-only; a library failure is NetCdf.
+    // Opens `path` read-only; a library failure is NetCdf. A FIFO, device or
+    // socket is refused first with Io "not a regular file (...)".
     static Result<NcFile> open(const std::string& path);
 
     NcFile(NcFile&& other) noexcept;
@@ -27,11 +29,14 @@ public:
     ~NcFile();
 
     int id() const noexcept { return ncid_; }
+    // The file's size when it was opened (0 if it could not be told).
+    std::uint64_t size_bytes() const noexcept { return size_bytes_; }
 
 private:
-    explicit NcFile(int ncid) noexcept : ncid_(ncid) {}
+    NcFile(int ncid, std::uint64_t size_bytes) noexcept : ncid_(ncid), size_bytes_(size_bytes) {}
     static constexpr int CLOSED = -1;
     int ncid_ = CLOSED;
+    std::uint64_t size_bytes_ = 0;
 };
 
 }  // namespace vorlan::cfradial1

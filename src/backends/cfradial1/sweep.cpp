@@ -61,7 +61,7 @@ std::vector<float> ray_span_f32(const std::vector<float>& values, std::size_t st
     return span_of(values, start, end);
 }
 
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) {
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(starts, read_i32_vector(file, "sweep_start_ray_index"));
     VORLAN_TRY_ASSIGN(ends, read_i32_vector(file, "sweep_end_ray_index"));
     if (index >= starts.size()) return RadarError::invalid_sweep_index(index);
@@ -99,6 +99,7 @@ Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index) 
         if (is_coordinate(name)) continue;
         VORLAN_TRY_ASSIGN(two_dimensional, is_two_dimensional(file, name));
         if (!two_dimensional) continue;
+        VORLAN_TRY(budget.charge(span.end + 1 - span.start, gates));
         auto moment = read_cfradial1_moment(file, name, span.start, span.end, gates);
         if (moment) sweep.insert_moment(std::move(moment).value());
     }

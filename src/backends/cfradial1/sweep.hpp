@@ -8,6 +8,7 @@
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -16,7 +17,9 @@ namespace vorlan::cfradial1 {
 // entry or its ray span lies outside the ray variables. Every
 // two-dimensional variable but time, range, azimuth and elevation that reads
 // as a moment of the span becomes one; the others are left out silently.
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index);
+// Each candidate's grid is charged to `budget` before it is read; a refused
+// charge (DataConversion) fails the sweep.
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget);
 
 // Elements start..=end (none when start == end + 1); the caller keeps the
 // span inside the list.

@@ -10,6 +10,24 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
+// Below this the output doubles. From here on the whole bound is reserved
+// once (address space: a page costs memory only when output reaches it) and
+// the output grows in steps of this size inside it, so no growth copies a
+// large buffer and the output never holds more than the bound plus one byte.
+constexpr std::size_t GROWTH_STEP_BYTES = std::size_t{8} << 20;
+
+// The output's next size: doubled while small, one step more past that.
+// Needs output.size() < capacity_limit.
+void grow(std::vector<std::byte>& output, std::uint64_t capacity_limit) {
+    std::uint64_t grown = 0;
+    if (output.size() < GROWTH_STEP_BYTES) {
+        grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
+    } else {
+        if (output.capacity() < capacity_limit) output.reserve(static_cast<std::size_t>(capacity_limit));
+        grown = std::uint64_t{output.size()} + GROWTH_STEP_BYTES;
+    }
+    output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
+}
 
 Bz2Failure library_failure(int code) {
     return {bz2_error_text(code), code == BZ_MEM_ERROR ? Bz2FailureKind::OutOfMemory : Bz2FailureKind::Library};
@@ -76,9 +94,8 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         }
         if (produced >= output.size()) {
             if (output.size() >= capacity_limit) return exceeded;
-            const std::uint64_t grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
             try {
-                output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
+                grow(output, capacity_limit);
             } catch (const std::bad_alloc&) {
                 return Bz2Failure{"out of memory for the decompressed record", Bz2FailureKind::OutOfMemory};
             }

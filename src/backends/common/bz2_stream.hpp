@@ -40,8 +40,10 @@ public:
     // into `output` from its start and returns the decoded length. The
     // vector's current size is working room, kept as it is when large
     // enough (so a caller can reuse one buffer) and grown up to
-    // `max_output` + 1 bytes otherwise; bytes past the returned length are
-    // unspecified. Fails past `max_output` decoded bytes, when memory runs
+    // `max_output` + 1 bytes otherwise (doubling while under 8 MiB, then the
+    // bound reserved once and the size grown in 8 MiB steps inside it, so a
+    // growth never copies more than 8 MiB); bytes past the returned length
+    // are unspecified. Fails past `max_output` decoded bytes, when memory runs
     // out, and with "decompression not finished but EOF reached" when the
     // input ends inside the stream. Call once per stream.
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,

@@ -1,13 +1,14 @@
 #include "sniff.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "../../util/file_name.hpp"
+#include "../../util/input_file.hpp"
 
 namespace vorlan::backends::common {
 namespace {
@@ -40,14 +41,18 @@ bool sniff_path(const std::string& path, const SniffSpec& sniff_spec) noexcept {
     if (extension_matches(path, sniff_spec)) return true;
     if (sniff_spec.path_predicate != nullptr && sniff_spec.path_predicate(path)) return true;
     if (sniff_spec.magics.empty() && sniff_spec.head_predicate == nullptr) return false;
-    if (path.find('\0') != std::string::npos) return false;
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     std::array<std::byte, SNIFF_HEAD_BYTES> head{};
-    // Exactly one read: a short read gives a shorter head, used as it is.
-    const ssize_t got = ::read(fd, head.data(), head.size());
-    ::close(fd);
+    ssize_t got = -1;
+    try {
+        // A FIFO or device is no file of any format: it answers no unread.
+        auto file = open_input_file(path);
+        if (!file) return false;
+        // Exactly one read: a short read gives a shorter head, used as it is.
+        got = ::read(file->descriptor.get(), head.data(), head.size());
+    } catch (const std::bad_alloc&) {
+        return false;  // no memory for the error text of a failed open
+    }
     if (got < 0) return false;
     return head_matches(std::span<const std::byte>(head.data(), static_cast<std::size_t>(got)), sniff_spec);
 }

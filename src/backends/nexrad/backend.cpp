@@ -25,7 +25,8 @@ Result<SweepData> Level2Backend::read_sweep(const std::string& path, std::uint64
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
     if (index >= decoded.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    return build_sweep(decoded.sweeps[position], position, cut_for_sweep(decoded.vcp, position));
+    GridBudget budget(bytes.size());
+    return build_sweep(decoded.sweeps[position], position, cut_for_sweep(decoded.vcp, position), budget);
 }
 
 Result<VolumeData> Level2Backend::read(const std::string& path) const {

@@ -9,19 +9,21 @@
 #include "backends/nexrad/decode/volume.hpp"
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/volume.hpp"
+#include "util/grid_budget.hpp"
 #include "util/read_file.hpp"
 
 namespace vorlan::nexrad {
 namespace {
 
 Result<VolumeData> read_buffer(std::vector<std::byte> bytes, std::string_view source, IncompleteSweepPolicy policy) {
+    GridBudget budget(bytes.size());
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
     std::vector<std::byte>().swap(bytes);
     // The workers' freed decompression buffers stay in their malloc arenas;
     // handing them back (about half a millisecond) keeps the peak of a read
     // under input + decompressed records + grids.
     malloc_trim(0);
-    return build_volume(std::move(decoded), source, policy);
+    return build_volume(std::move(decoded), source, policy, budget);
 }
 
 Result<VolumeMetadata> scan_buffer(std::span<const std::byte> bytes, std::string_view source) {

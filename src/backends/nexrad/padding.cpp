@@ -74,11 +74,13 @@ std::optional<std::size_t> padding_bin_count(std::uint8_t spacing_code, std::spa
     return estimated_bin_count(sorted_azimuth_deg);
 }
 
-void pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code) {
+Result<void> pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code, GridBudget& budget) {
     Coordinates& coordinates = sweep.coordinates;
     const auto bins_or_none = padding_bin_count(spacing_code, coordinates.azimuth);
-    if (!bins_or_none || coordinates.azimuth.size() >= *bins_or_none) return;
+    if (!bins_or_none || coordinates.azimuth.size() >= *bins_or_none) return Ok{};
     const std::size_t bins = *bins_or_none;
+    const std::size_t gates = coordinates.range.size();
+    for (std::size_t m = 0; m < sweep.moments.size(); ++m) VORLAN_TRY(budget.charge(bins, gates));
 
     const float width_deg = 360.0f / static_cast<float>(bins);
     std::vector<std::size_t> owner(bins, NO_RAY);
@@ -95,7 +97,6 @@ void pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code) {
     }
     std::vector<double> time = bin_times(owner, coordinates.time);
 
-    const std::size_t gates = coordinates.range.size();
     for (auto& [name, moment] : sweep.moments) {
         Grid<float> padded(bins, gates, NAN);
         for (std::size_t bin = 0; bin < bins; ++bin)
@@ -106,6 +107,7 @@ void pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code) {
     coordinates.azimuth = std::move(azimuth);
     coordinates.elevation = std::move(elevation);
     coordinates.time = std::move(time);
+    return Ok{};
 }
 
 }  // namespace vorlan::nexrad

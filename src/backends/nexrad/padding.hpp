@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::nexrad {
 
@@ -21,7 +23,8 @@ std::optional<std::size_t> padding_bin_count(std::uint8_t spacing_code, std::spa
 // the first ray to fall in a bin owns it, later ones are dropped; empty bins
 // get all-NaN rows, the median elevation and times interpolated around the
 // circle between the earliest and the latest ray. Range axis, metadata and
-// moment attributes are kept. Allocates the new coordinate lists and grids.
-void pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code);
+// moment attributes are kept. Allocates the new coordinate lists and grids,
+// charged to `budget` first: a refused charge leaves the sweep as it was.
+Result<void> pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code, GridBudget& budget);
 
 }  // namespace vorlan::nexrad

@@ -127,7 +127,8 @@ MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> 
 
 }  // namespace
 
-Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut) {
+Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut,
+                              GridBudget& budget) {
     const std::vector<Radial>& radials = sweep.radials;
     if (radials.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no radials");
     const std::vector<PresentMoment> present = present_moments(radials);
@@ -145,6 +146,7 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     // Moments of one sweep are built in parallel too: the largest sweep alone
     // would otherwise bound the whole read.
     const auto moment_of = [&](std::size_t m) -> Result<MomentData> {
+        VORLAN_TRY(budget.charge(order.size(), axis.gate_of_cell[m].size()));
         return build_moment(sweep, order, present[m], axis.gate_of_cell[m]);
     };
     VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of)));

@@ -22,19 +22,20 @@ std::uint8_t first_spacing_code(const DecodedSweep& sweep) {
 
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
-                                                     IncompleteSweepPolicy policy) {
+                                                     IncompleteSweepPolicy policy, GridBudget& budget) {
     return pool::map_index<SweepData, RadarError>(work.size(), [&](std::size_t i) -> Result<SweepData> {
         const auto [position, sweep] = work[i];
         const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
-        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut));
+        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut, budget));
         if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete)
-            pad_incomplete_sweep(built, first_spacing_code(*sweep));
+            VORLAN_TRY(pad_incomplete_sweep(built, first_spacing_code(*sweep), budget));
         std::vector<Radial>().swap(sweep->radials);
         return built;
     });
 }
 
-Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy) {
+Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,
+                                GridBudget& budget) {
     VolumeData built;
     built.metadata = build_metadata(volume, source);
 
@@ -56,7 +57,7 @@ Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, I
         metadata.sweep_fixed_angles = std::move(angles);
     }
 
-    VORLAN_TRY_ASSIGN(sweeps, build_sweeps_parallel(work, volume.vcp.cuts, policy));
+    VORLAN_TRY_ASSIGN(sweeps, build_sweeps_parallel(work, volume.vcp.cuts, policy, budget));
     built.sweeps = std::move(sweeps);
     return built;
 }

@@ -13,6 +13,7 @@
 #include "backends/nexrad/incomplete_sweep_policy.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::nexrad {
 
@@ -20,9 +21,11 @@ namespace vorlan::nexrad {
 // built on the worker pool. Under Drop the partial sweeps are left out and
 // sweep_group_names / sweep_fixed_angles list only the kept ones (names keep
 // each sweep's position); every other metadata field still describes all
-// decoded sweeps. A sweep that cannot be built fails the volume. Each
-// sweep's radials are released once it is built.
-Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy);
+// decoded sweeps. A sweep that cannot be built fails the volume, as does a
+// grid that `budget` refuses. Each sweep's radials are released once it is
+// built.
+Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,
+                                GridBudget& budget);
 
 // One work item: a sweep's position among all decoded sweeps and the sweep.
 using SweepWork = std::pair<std::size_t, DecodedSweep*>;
@@ -33,6 +36,6 @@ using SweepWork = std::pair<std::size_t, DecodedSweep*>;
 // radials once its sweep is built.
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
-                                                     IncompleteSweepPolicy policy);
+                                                     IncompleteSweepPolicy policy, GridBudget& budget);
 
 }  // namespace vorlan::nexrad

@@ -8,6 +8,7 @@
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/sweep.hpp"
 #include "backends/sigmet/volume.hpp"
+#include "util/grid_budget.hpp"
 #include "util/read_file.hpp"
 
 namespace vorlan::sigmet {
@@ -18,9 +19,16 @@ using namespace std::string_view_literals;
 constexpr std::array<std::string_view, 2> EXTENSIONS = {"raw", "iris"};
 constexpr std::array<std::string_view, 2> MAGICS = {"\x17\x00"sv, "\x1b\x00"sv};
 
-Result<SigmetFile> parse_path(const std::string& path) {
+// The parsed file and the size of its bytes, which bounds the read's grids.
+struct ParsedFile {
+    SigmetFile file;
+    std::uint64_t input_bytes = 0;
+};
+
+Result<ParsedFile> parse_path(const std::string& path) {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
-    return parse_sigmet_file(bytes);
+    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes));
+    return ParsedFile{std::move(file), bytes.size()};
 }
 
 }  // namespace
@@ -34,21 +42,24 @@ std::string_view SigmetBackend::description() const noexcept { return "Vaisala S
 std::span<const std::string_view> SigmetBackend::extensions() const noexcept { return EXTENSIONS; }
 
 Result<VolumeMetadata> SigmetBackend::scan(const std::string& path) const {
-    VORLAN_TRY_ASSIGN(file, parse_path(path));
-    return build_sigmet_metadata(file, path);
+    VORLAN_TRY_ASSIGN(parsed, parse_path(path));
+    return build_sigmet_metadata(parsed.file, path);
 }
 
 Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64_t index) const {
-    VORLAN_TRY_ASSIGN(file, parse_path(path));
+    VORLAN_TRY_ASSIGN(parsed, parse_path(path));
+    const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
     const std::vector<std::uint8_t> codes = present_codes(std::span(file.sweeps).subspan(position, 1));
-    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code, codes);
+    GridBudget budget(parsed.input_bytes);
+    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code, codes, budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
-    VORLAN_TRY_ASSIGN(file, parse_path(path));
-    return build_sigmet_volume(std::move(file), path);
+    VORLAN_TRY_ASSIGN(parsed, parse_path(path));
+    GridBudget budget(parsed.input_bytes);
+    return build_sigmet_volume(std::move(parsed.file), path, budget);
 }
 
 bool SigmetBackend::sniff(const std::string& path) const { return sniff_path(path, SIGMET_SNIFF_SPEC); }
@@ -60,10 +71,11 @@ bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
 }
 
 Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
+    GridBudget budget(bytes.size());
     auto file = parse_sigmet_file(bytes);
     std::vector<std::byte>().swap(bytes);
     if (!file) return std::move(file).error();
-    return build_sigmet_volume(std::move(file).value(), "<bytes>");
+    return build_sigmet_volume(std::move(file).value(), "<bytes>", budget);
 }
 
 }  // namespace vorlan::sigmet

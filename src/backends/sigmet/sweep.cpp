@@ -24,7 +24,7 @@ namespace {
 namespace common = backends::common;
 
 Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size_t> order, std::size_t gates,
-                                const DataTypeInfo& info) {
+                                const DataTypeInfo& info, GridBudget& budget) {
     MomentData moment;
     moment.name = std::string(info.moment);
     if (info.units_override) {
@@ -41,6 +41,7 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
     moment.fill_value = std::numeric_limits<float>::quiet_NaN();
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
+    VORLAN_TRY(budget.charge(order.size(), gates));
     // One row buffer reused ray after ray: clang 14 cannot instantiate the
     // standard range views of libstdc++ 12.
     std::vector<float> bins(gates);
@@ -57,7 +58,8 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
 }  // namespace
 
 Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
-                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes) {
+                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
+                                     GridBudget& budget) {
     if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
     // Slots and bins both come from 16-bit header fields: a few kilobytes of
     // file could otherwise ask for gigabytes per moment.
@@ -87,7 +89,7 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
     // Moments of one sweep are built in parallel too: a one-sweep volume
     // would otherwise build on one core.
     VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(supplying.size(), [&](std::size_t m) {
-                          return build_moment(sweep, order, ranges.size(), *supplying[m]);
+                          return build_moment(sweep, order, ranges.size(), *supplying[m], budget);
                       })));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
 

@@ -21,12 +21,12 @@ std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
     return codes;
 }
 
-Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source) {
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget) {
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
     const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(file.sweeps.size(), [&](std::size_t i) {
-                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code, codes);
+                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code, codes, budget);
                       })));
     volume.sweeps = std::move(sweeps);
     return volume;

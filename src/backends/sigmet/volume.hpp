@@ -10,6 +10,7 @@
 #include "backends/sigmet/sigmet_file.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::sigmet {
 
@@ -19,7 +20,8 @@ std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps);
 
 // The metadata, then every sweep built on the worker pool with the codes
 // present anywhere in the file; the first error stored by a worker fails the
-// whole volume. Releases `file` once done.
-Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source);
+// whole volume, as does a grid that `budget` refuses. Releases `file` once
+// done.
+Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

@@ -16,8 +16,9 @@ inline double round_half_even(double value) { return std::nearbyint(value); }
 template <class Int>
 Int saturate(double value) {
     if (std::isnan(value)) return 0;
-    // Both bounds are powers of two, so the comparisons are exact.
-    constexpr double above = -2.0 * static_cast<double>(std::numeric_limits<Int>::min());
+    // Both bounds are powers of two (-min is 2^63 or 2^31, one past max), so
+    // the comparisons are exact and every value cast below fits.
+    constexpr double above = -static_cast<double>(std::numeric_limits<Int>::min());
     if (value >= above) return std::numeric_limits<Int>::max();
     if (value < static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
     return static_cast<Int>(value);

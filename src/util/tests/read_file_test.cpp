@@ -1,6 +1,11 @@
 #include "util/read_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "testing/testdata.hpp"
 
@@ -35,6 +40,29 @@ TEST(ReadWholeFile, FailuresCarryTheOsText) {
         EXPECT_EQ(bytes.error().kind, ErrorKind::Io);
         EXPECT_EQ(bytes.error().display(), c.display);
     }
+}
+
+TEST(ReadWholeFile, RefusesFifosAndDevicesBeforeReading) {
+    const auto fifo = std::filesystem::temp_directory_path() / ("vorlan-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A regression would block on the FIFO or read /dev/zero forever: end the
+    // test binary loudly instead of hanging.
+    ::alarm(20);
+    struct Case {
+        std::string path;
+        const char* display;
+    } cases[] = {
+        {fifo.string(), "I/O error: not a regular file (a FIFO)"},
+        {"/dev/zero", "I/O error: not a regular file (a character device)"},
+        {"/dev/urandom", "I/O error: not a regular file (a character device)"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = read_whole_file(c.path);
+        ASSERT_FALSE(bytes.ok()) << c.path;
+        EXPECT_EQ(bytes.error().display(), c.display);
+    }
+    ::alarm(0);
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace

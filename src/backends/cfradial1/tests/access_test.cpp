@@ -1,7 +1,11 @@
 // The netCDF access layer: variable lookup, scalar reads, text attributes
 // and the process-wide lock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "backends/cfradial1/backend.hpp"
@@ -39,6 +43,20 @@ TEST(CfRadial1Access, OpenFailureIsNetCdf) {
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().kind, ErrorKind::NetCdf);
     EXPECT_FALSE(file.error().text.empty());
+}
+
+TEST(CfRadial1Access, FifosAndDevicesAreRefusedBeforeTheLibraryOpensThem) {
+    const auto fifo = std::filesystem::temp_directory_path() / ("vorlan-nc-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(20);  // a regression would block inside nc_open
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        auto file = NcFile::open(path);
+        ASSERT_FALSE(file) << path;
+        EXPECT_EQ(file.error().kind, ErrorKind::Io) << path;
+        EXPECT_EQ(file.error().text.rfind("not a regular file (", 0), 0u) << file.error().text;
+    }
+    ::alarm(0);
+    std::filesystem::remove(fifo);
 }
 
 TEST(CfRadial1Access, ScalarReadTakesTheFirstValueOrTheOnlyOne) {

@@ -14,7 +14,8 @@ Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
     w.close();
     auto file = NcFile::open(w.path());
     if (!file) return file.error();
-    return read_cfradial1_sweep(*file, index);
+    GridBudget budget(file->size_bytes());
+    return read_cfradial1_sweep(*file, index, budget);
 }
 
 TEST(CfRadial1Sweep, SecondSweepKeepsStoredValuesOfItsRays) {
@@ -89,6 +90,21 @@ TEST(CfRadial1Sweep, IndexPastTheStartListIsInvalidSweepIndex) {
     ASSERT_FALSE(sweep);
     EXPECT_EQ(sweep.error().kind, ErrorKind::InvalidSweepIndex);
     EXPECT_EQ(sweep.error().number, 2U);
+}
+
+TEST(CfRadial1Sweep, AMomentPastTheReadsBudgetFailsTheSweep) {
+    NcWriter w;
+    write_volume(w);
+    w.close();
+    auto file = NcFile::open(w.path());
+    ASSERT_TRUE(file) << file.error().display();
+    EXPECT_GT(file->size_bytes(), 0u);
+    GridBudget budget(0);
+    ASSERT_TRUE(budget.charge(GRID_BUDGET_BASE_CELLS - 10, 1));
+    auto sweep = read_cfradial1_sweep(*file, 0, budget);
+    ASSERT_FALSE(sweep);
+    EXPECT_EQ(sweep.error().text.rfind("grid (10, 5) would take this read past its bound", 0), 0u)
+        << sweep.error().text;
 }
 
 TEST(CfRadial1Sweep, MalformedRaySpansFailWithoutReadingOutside) {

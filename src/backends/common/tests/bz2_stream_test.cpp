@@ -30,6 +30,17 @@ TEST(Bz2Stream, OutputGrowsPastTheReservation) {
     EXPECT_EQ(out[9], std::byte{7});
 }
 
+TEST(Bz2Stream, LargeOutputGrowsInsideOneReservationOfTheBound) {
+    // Past 8 MiB a doubling would copy the whole output beside its new home.
+    const auto packed = bzip2(zeros(20'000'000));
+    std::vector<std::byte> out;
+    auto length = Bz2Stream::create()->decompress_into(packed, out, 30'000'000);
+    ASSERT_TRUE(length) << length.error().text;
+    EXPECT_EQ(*length, 20'000'000u);
+    EXPECT_EQ(out.capacity(), 30'000'001u);
+    EXPECT_LE(out.size(), 20'000'000u + (8u << 20));
+}
+
 TEST(Bz2Stream, OutputExactlyAtTheBoundFitsOneByteMoreFails) {
     const auto packed = bzip2(zeros(100'000));
     for (std::size_t room : {std::size_t{1000}, std::size_t{200'000}}) {

@@ -1,6 +1,7 @@
 #include "backends/common/sniff.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,6 +95,16 @@ TEST_F(SniffPath, EveryFailureAnswersNo) {
     EXPECT_FALSE(sniff_path(write("empty", ""), kByMagic));
     const std::string with_nul = write("AR2V", "AR2V0006") + std::string("\0x", 2);
     EXPECT_FALSE(sniff_path(with_nul, kByMagic));
+    // A FIFO without a writer and a device are refused unread (a regression
+    // would block or call the head predicate).
+    const auto fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int calls_before = head_calls;
+    ::alarm(20);
+    EXPECT_FALSE(sniff_path(fifo.string(), kByMagic));
+    EXPECT_FALSE(sniff_path("/dev/zero", kByMagic));
+    ::alarm(0);
+    EXPECT_EQ(head_calls, calls_before);
     const std::string hidden = write("hidden", "AR2V0006");
     std::filesystem::permissions(hidden, std::filesystem::perms::none);
     if (::geteuid() != 0) {

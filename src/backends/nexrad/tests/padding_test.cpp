@@ -30,6 +30,11 @@ SweepData built_sweep(std::vector<float> azimuths, std::vector<double> times = {
     return sweep;
 }
 
+void pad(SweepData& sweep, std::uint8_t spacing_code) {
+    GridBudget budget(0);
+    ASSERT_TRUE(pad_incomplete_sweep(sweep, spacing_code, budget));
+}
+
 std::vector<float> steps_of(std::size_t count, float start, float step) {
     std::vector<float> azimuths;
     for (std::size_t i = 0; i < count; ++i) azimuths.push_back(start + static_cast<float>(i) * step);
@@ -49,7 +54,7 @@ TEST(PaddingBinCount, FromSpacingCodeOrEstimatedSteps) {
 
 TEST(PadIncompleteSweep, FillsAFullCircleOfHalfDegreeBins) {
     SweepData sweep = built_sweep(steps_of(300, 0.0f, 0.5f));
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     const Coordinates& c = sweep.coordinates;
     ASSERT_EQ(c.azimuth.size(), 720u);
     EXPECT_EQ(c.azimuth[0], 0.25f);
@@ -66,6 +71,18 @@ TEST(PadIncompleteSweep, FillsAFullCircleOfHalfDegreeBins) {
     EXPECT_FALSE(sweep.metadata.is_complete);
 }
 
+TEST(PadIncompleteSweep, APaddedGridPastTheReadsBudgetLeavesTheSweepAsBuilt) {
+    SweepData sweep = built_sweep(steps_of(300, 0.0f, 0.5f));
+    GridBudget budget(0);
+    ASSERT_TRUE(budget.charge(GRID_BUDGET_BASE_CELLS - 1000, 1));
+    auto refused = pad_incomplete_sweep(sweep, 1, budget);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text.rfind("grid (720, 2) would take this read past its bound", 0), 0u)
+        << refused.error().text;
+    EXPECT_EQ(sweep.coordinates.azimuth.size(), 300u);
+    EXPECT_EQ(sweep.moments.at("DBZH").data.rows(), 300u);
+}
+
 TEST(PadIncompleteSweep, SweepsWithEnoughRaysOrNoBinCountStayAsBuilt) {
     struct Case {
         const char* what;
@@ -79,7 +96,7 @@ TEST(PadIncompleteSweep, SweepsWithEnoughRaysOrNoBinCountStayAsBuilt) {
     };
     for (const Case& c : cases) {
         SweepData sweep = built_sweep(c.azimuths);
-        pad_incomplete_sweep(sweep, c.spacing);
+        pad(sweep, c.spacing);
         EXPECT_EQ(sweep.coordinates.azimuth, c.azimuths) << c.what;
         EXPECT_EQ(sweep.moments.at("DBZH").data.rows(), c.azimuths.size()) << c.what;
     }
@@ -87,7 +104,7 @@ TEST(PadIncompleteSweep, SweepsWithEnoughRaysOrNoBinCountStayAsBuilt) {
 
 TEST(PadIncompleteSweep, TheFirstRayOfABinOwnsIt) {
     SweepData sweep = built_sweep({10.1f, 10.3f, 20.0f});
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     const Grid<float>& grid = sweep.moments.at("DBZH").data;
     EXPECT_EQ(grid.at_unchecked(20, 0), 0.0f);  // 10.1 and 10.3 both in bin 20
     EXPECT_EQ(grid.at_unchecked(40, 0), 2.0f);
@@ -96,7 +113,7 @@ TEST(PadIncompleteSweep, TheFirstRayOfABinOwnsIt) {
 
 TEST(PadIncompleteSweep, AzimuthsReduceModulo360) {
     SweepData sweep = built_sweep({-0.3f, 359.9f, 360.2f, NAN});
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     const Grid<float>& grid = sweep.moments.at("DBZH").data;
     EXPECT_EQ(grid.at_unchecked(719, 0), 0.0f);  // -0.3 -> 359.7, first in bin 719
     EXPECT_EQ(grid.at_unchecked(0, 0), 2.0f);    // 360.2 -> 0.2
@@ -105,7 +122,7 @@ TEST(PadIncompleteSweep, AzimuthsReduceModulo360) {
 
 TEST(PadIncompleteSweep, EmptyBinTimesFollowTheLineFromTheEarliestRay) {
     SweepData sweep = built_sweep({0.1f, 5.1f}, {100.0, 110.0});  // bins 0 and 10
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     const std::vector<double>& time = sweep.coordinates.time;
     EXPECT_EQ(time[0], 100.0);
     EXPECT_EQ(time[5], 105.0);
@@ -117,7 +134,7 @@ TEST(PadIncompleteSweep, EmptyBinTimesFollowTheLineFromTheEarliestRay) {
 TEST(PadIncompleteSweep, TimesWrapAroundTheCircleFromTheEarliestRay) {
     // Earliest at bin 700, latest at bin 10: 30 bins forward through north.
     SweepData sweep = built_sweep({5.1f, 350.1f}, {130.0, 100.0});
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     const std::vector<double>& time = sweep.coordinates.time;
     EXPECT_EQ(time[700], 100.0);
     EXPECT_EQ(time[719], 119.0);
@@ -128,14 +145,14 @@ TEST(PadIncompleteSweep, TimesWrapAroundTheCircleFromTheEarliestRay) {
 
 TEST(PadIncompleteSweep, WithoutAnyRayTimeEmptyBinsGetNaN) {
     SweepData sweep = built_sweep({0.1f, 5.1f}, {NAN, NAN});
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     EXPECT_TRUE(std::isnan(sweep.coordinates.time[0]));
     EXPECT_TRUE(std::isnan(sweep.coordinates.time[3]));
 }
 
 TEST(PadIncompleteSweep, OneTimedRayGivesEveryOtherBinItsTime) {
     SweepData sweep = built_sweep({0.1f, 5.1f}, {NAN, 50.0});
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     EXPECT_EQ(sweep.coordinates.time[0], 50.0);
     EXPECT_EQ(sweep.coordinates.time[10], 50.0);
     EXPECT_EQ(sweep.coordinates.time[500], 50.0);
@@ -144,7 +161,7 @@ TEST(PadIncompleteSweep, OneTimedRayGivesEveryOtherBinItsTime) {
 TEST(PadIncompleteSweep, EmptyBinsTakeTheUpperMedianElevation) {
     SweepData sweep = built_sweep({0.1f, 5.1f, 9.1f, 20.1f});
     sweep.coordinates.elevation = {0.4f, 0.5f, 0.6f, 0.7f};
-    pad_incomplete_sweep(sweep, 1);
+    pad(sweep, 1);
     EXPECT_EQ(sweep.coordinates.elevation[0], 0.4f);
     EXPECT_EQ(sweep.coordinates.elevation[10], 0.5f);
     EXPECT_EQ(sweep.coordinates.elevation[1], 0.6f);

@@ -14,7 +14,8 @@ using testing::radial;
 using testing::sweep_of;
 
 SweepData built(const DecodedSweep& sweep, const ElevationCut* cut = nullptr) {
-    auto result = build_sweep(sweep, 0, cut);
+    GridBudget budget(0);
+    auto result = build_sweep(sweep, 0, cut, budget);
     EXPECT_TRUE(result) << result.error().display();
     return std::move(result).value();
 }
@@ -162,11 +163,20 @@ TEST(BuildSweep, MomentRecordsCarryTheTableMetadata) {
     EXPECT_FALSE(moment.level_encoding);
 }
 
+TEST(BuildSweep, GridsPastTheReadsBudgetAreRefused) {
+    GridBudget budget(0);
+    ASSERT_TRUE(budget.charge(GRID_BUDGET_BASE_CELLS, 1));
+    auto refused = build_sweep(sweep_of({radial(0.0f)}), 0, nullptr, budget);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::DataConversion);
+}
+
 TEST(BuildSweep, RefusesSweepsWithoutRadialsOrMoments) {
-    auto empty = build_sweep(sweep_of({}), 4, nullptr);
+    GridBudget budget(0);
+    auto empty = build_sweep(sweep_of({}), 4, nullptr, budget);
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().display(), "Malformed record at offset 0: sweep 4 has no radials");
-    auto bare = build_sweep(sweep_of({radial(0.0f, std::nullopt)}), 3, nullptr);
+    auto bare = build_sweep(sweep_of({radial(0.0f, std::nullopt)}), 3, nullptr, budget);
     ASSERT_FALSE(bare);
     EXPECT_EQ(bare.error().display(), "Malformed record at offset 0: sweep 3 has no supported moments");
 }

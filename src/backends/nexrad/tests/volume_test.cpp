@@ -28,7 +28,8 @@ DecodedVolume five_sweeps() {
 }
 
 TEST(BuildVolume, KeepBuildsEverySweepAndFlagsThePartialOnes) {
-    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Keep);
+    GridBudget budget(0);
+    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Keep, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     ASSERT_EQ(volume->sweeps.size(), 5u);
     EXPECT_FALSE(volume->sweeps[1].metadata.is_complete);
@@ -40,7 +41,8 @@ TEST(BuildVolume, KeepBuildsEverySweepAndFlagsThePartialOnes) {
 }
 
 TEST(BuildVolume, DropLeavesOutPartialSweepsButStillDescribesThem) {
-    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Drop);
+    GridBudget budget(0);
+    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Drop, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     const VolumeMetadata& metadata = volume->metadata;
     ASSERT_EQ(volume->sweeps.size(), 3u);
@@ -54,9 +56,10 @@ TEST(BuildVolume, DropLeavesOutPartialSweepsButStillDescribesThem) {
 }
 
 TEST(BuildVolume, DropWithoutCompleteSweepsGivesNoSweeps) {
+    GridBudget budget(0);
     DecodedVolume decoded = five_sweeps();
     for (auto& sweep : decoded.sweeps) sweep.is_complete = false;
-    auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Drop);
+    auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Drop, budget);
     ASSERT_TRUE(volume);
     EXPECT_TRUE(volume->sweeps.empty());
     EXPECT_TRUE(volume->metadata.sweep_group_names.empty());
@@ -65,7 +68,8 @@ TEST(BuildVolume, DropWithoutCompleteSweepsGivesNoSweeps) {
 }
 
 TEST(BuildVolume, PadRegridsOnlyThePartialSweeps) {
-    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Pad);
+    GridBudget budget(0);
+    auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Pad, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     ASSERT_EQ(volume->sweeps.size(), 5u);
     EXPECT_EQ(volume->sweeps[0].coordinates.azimuth.size(), 10u);
@@ -81,21 +85,23 @@ TEST(BuildVolume, PadRegridsOnlyThePartialSweeps) {
 }
 
 TEST(BuildVolume, PadUsesTheFirstSpacingCodeOfTheDecodedSweep) {
+    GridBudget budget(0);
     DecodedVolume decoded = five_sweeps();
     decoded.sweeps[3] = ring(300, 0.0f, 0.5f, false, 1);
-    auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Pad);
+    auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Pad, budget);
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->sweeps[3].coordinates.azimuth.size(), 720u);
     EXPECT_EQ(volume->sweeps[3].coordinates.azimuth[719], 359.75f);
 }
 
 TEST(BuildVolume, ASweepThatCannotBeBuiltFailsTheVolumeUnlessDropped) {
+    GridBudget budget(0);
     DecodedVolume decoded = five_sweeps();
     decoded.sweeps[3] = sweep_of({radial(0.0f, std::nullopt)}, false);
-    auto kept = build_volume(decoded, "<bytes>", IncompleteSweepPolicy::Keep);
+    auto kept = build_volume(decoded, "<bytes>", IncompleteSweepPolicy::Keep, budget);
     ASSERT_FALSE(kept);
     EXPECT_EQ(kept.error().display(), "Malformed record at offset 0: sweep 3 has no supported moments");
-    auto dropped = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Drop);
+    auto dropped = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Drop, budget);
     ASSERT_TRUE(dropped) << dropped.error().display();
     EXPECT_EQ(dropped->sweeps.size(), 3u);
 }

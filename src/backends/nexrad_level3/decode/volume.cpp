@@ -8,6 +8,7 @@
 #include "backends/nexrad_level3/decode/radials.hpp"
 #include "backends/nexrad_level3/decode/symbology.hpp"
 #include "backends/nexrad_level3/decode/values.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::nexrad_level3 {
 namespace {
@@ -98,16 +99,23 @@ VolumeMetadata build_volume_metadata(const ProductHeader& header, double elevati
     return metadata;
 }
 
-Result<VolumeData, Level3Error> decode_product(std::span<const std::byte> bytes, UtcDateTime now) {
-    VORLAN_TRY_ASSIGN(header, read_product_header(bytes, now));
+struct ProductRadials {
+    ProductHeader header;
     RadialSet radials;
-    {
-        // The symbology bytes are released once the radials are read.
-        VORLAN_TRY_ASSIGN(symbology,
-                          decompress_symbology(bytes.subspan(static_cast<std::size_t>(header.message_offset + PDB_END_OFFSET))));
-        VORLAN_TRY_ASSIGN(read, read_radials(symbology));
-        radials = std::move(read);
-    }
+};
+
+Result<ProductRadials, Level3Error> read_product(std::span<const std::byte> bytes, UtcDateTime now) {
+    VORLAN_TRY_ASSIGN(header, read_product_header(bytes, now));
+    // The symbology bytes are released once the radials are read.
+    VORLAN_TRY_ASSIGN(symbology,
+                      decompress_symbology(bytes.subspan(static_cast<std::size_t>(header.message_offset + PDB_END_OFFSET))));
+    VORLAN_TRY_ASSIGN(radials, read_radials(symbology));
+    return ProductRadials{std::move(header), std::move(radials)};
+}
+
+Result<VolumeData, Level3Error> build_product_volume(std::span<const std::byte> bytes, ProductRadials product) {
+    const ProductHeader& header = product.header;
+    RadialSet& radials = product.radials;
     VORLAN_TRY_ASSIGN(values, convert_levels(header, bytes, radials.levels));
 
     const double elevation_deg = header.product->has_elevation ? header.elevation_tenths / 10.0 : 0.0;
@@ -125,7 +133,14 @@ Result<VolumeData, Level3Error> decode_product(std::span<const std::byte> bytes,
 }  // namespace
 
 Result<VolumeData> decode_level3(std::span<const std::byte> bytes, UtcDateTime now) {
-    auto volume = decode_product(bytes, now);
+    auto product = read_product(bytes, now);
+    if (!product) return level3_decode_error(product.error());
+    // The level grid, already bounded by GATE_CAP, counts too; the value grid
+    // is charged before it is made.
+    GridBudget budget(bytes.size());
+    const Grid<std::uint8_t>& levels = product->radials.levels;
+    for (int grid = 0; grid < 2; ++grid) VORLAN_TRY(budget.charge(levels.rows(), levels.columns()));
+    auto volume = build_product_volume(bytes, std::move(product).value());
     if (!volume) return level3_decode_error(volume.error());
     return std::move(volume).value();
 }

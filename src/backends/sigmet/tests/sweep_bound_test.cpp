@@ -16,10 +16,25 @@ TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
     sweep.index = 3;
     const std::vector<float> ranges(65535, 0.0f);
     const std::vector<std::uint8_t> codes = {9};
-    auto built = build_sigmet_sweep(sweep, 3, ranges, 4, codes);
+    GridBudget budget(0);
+    auto built = build_sigmet_sweep(sweep, 3, ranges, 4, codes, budget);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().display(),
               "Data conversion error: sweep 3 grid (32767, 65535) exceeds 268435456 cells");
+}
+
+TEST(SigmetSweepBound, GridsPastTheReadsBudgetAreRefused) {
+    RawSweep sweep;
+    sweep.rays.resize(4);
+    const std::vector<float> ranges(5, 0.0f);
+    const std::vector<std::uint8_t> codes = {9};
+    GridBudget budget(0);
+    ASSERT_TRUE(budget.charge(GRID_BUDGET_BASE_CELLS - 19, 1));
+    auto built = build_sigmet_sweep(sweep, 0, ranges, 4, codes, budget);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().display(),
+              "Data conversion error: grid (4, 5) would take this read past its bound of 67108864 cells "
+              "(67108864 + 1024 x 0 input bytes)");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Interval limits and region labelling.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "fields.hpp"
 #include "transforms/dealias/label.hpp"
+#include "transforms/dealias/saturate.hpp"
 
 namespace vorlan::dealias::testing {
 namespace {
@@ -68,6 +71,32 @@ TEST(IntervalLimits, CapTextShowsTheWidenedVelocityRange) {
               std::string("requested 18446744073709551616 Nyquist interval limits (interval_splits=18446744073709551615, "
                           "velocity range [12.300000190734863, 12.300000190734863]), ") +
                   CAP_ADVICE);
+}
+
+TEST(IntervalLimits, ExtensionsPastTheInt64RangeSaturateIntoTheCap) {
+    // 6.6e19 and 1e20 give interval counts between 2^63 and 2^64, where a
+    // plain cast is undefined; all four must meet the cap.
+    for (float vmax : {1e19f, 6.6e19f, 1e20f, 2e20f}) {
+        auto refused = interval_limits(10, 3, {true, 0, vmax});
+        ASSERT_FALSE(refused.ok()) << vmax;
+        EXPECT_NE(refused.error().text.find(CAP_ADVICE), std::string::npos) << vmax;
+    }
+}
+
+TEST(Saturate, BoundsAreTheTypesOwn) {
+    constexpr double two63 = 9223372036854775808.0;
+    constexpr double two31 = 2147483648.0;
+    EXPECT_EQ(saturate_int64(two63), INT64_MAX);
+    EXPECT_EQ(saturate_int64(std::nextafter(two63, 0.0)), 9223372036854774784);
+    EXPECT_EQ(saturate_int64(1.5 * two63), INT64_MAX);
+    EXPECT_EQ(saturate_int64(-two63), INT64_MIN);
+    EXPECT_EQ(saturate_int64(-1.5 * two63), INT64_MIN);
+    EXPECT_EQ(saturate_int64(std::nan("")), 0);
+    EXPECT_EQ(saturate_int32(two31), INT32_MAX);
+    EXPECT_EQ(saturate_int32(two31 - 0.5), INT32_MAX);
+    EXPECT_EQ(saturate_int32(1.5 * two31), INT32_MAX);
+    EXPECT_EQ(saturate_int32(-two31 - 1), INT32_MIN);
+    EXPECT_EQ(saturate_int32(-7.9), -7);
 }
 
 TEST(LabelRegions, RegionsAreNumberedByIntervalThenRasterOrder) {

@@ -1,0 +1,182 @@
+"""Crafted input that once took gigabytes or hung the interpreter: each must fail at once, with a clear error and
+bounded memory. Memory and hangs are checked in a fresh interpreter, so that a regression fails instead of
+exhausting or blocking the test run."""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+
+import pytest
+
+import _vorlan
+from binding_helpers import raised
+
+PEAK_RSS_LIMIT_MIB = 512
+
+# Runs `call` (a Python expression over _vorlan and the argument `arg`) and prints the outcome, its notes and the
+# peak resident memory of the interpreter as JSON.
+CHILD = r"""
+import json, resource, sys
+import _vorlan
+arg = sys.argv[2]
+if sys.argv[3] == "bytes":
+    arg = open(arg, "rb").read()
+try:
+    eval(sys.argv[1])
+    outcome, notes = "ok", []
+except BaseException as error:
+    outcome, notes = f"{type(error).__name__}: {error}", getattr(error, "__notes__", [])
+print(json.dumps({"outcome": outcome, "notes": notes,
+                  "peak_mib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))
+"""
+
+
+def run_isolated(call, arg, as_bytes=False):
+    done = subprocess.run([sys.executable, "-c", CHILD, call, str(arg), "bytes" if as_bytes else "path"],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
+@pytest.mark.parametrize("call, as_bytes, prefix", [
+    ("_vorlan.read_nexrad(arg)", False, "Failed to read NEXRAD file: "),
+    ("_vorlan.read_nexrad_bytes(arg)", True, "Failed to read NEXRAD bytes: "),
+])
+def test_a_bzip2_bomb_stops_at_the_record_bound(bad_input, call, as_bytes, prefix):
+    # Four records of 786 bytes that each inflate to 1 GiB of zeros.
+    result = run_isolated(call, bad_input("nexrad-bzip2-bomb.ar2v"), as_bytes)
+    outcome = result["outcome"]
+    assert outcome.startswith("RuntimeError: " + prefix + "Decode error: bzip2 decompression failed at record offset ")
+    assert outcome.endswith(": decompressed record exceeds 67108864 bytes")
+    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+
+
+GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this read past its bound of 85983232 cells "
+                  "(67108864 + 1024 x 18432 input bytes)")
+
+
+@pytest.mark.parametrize("call, as_bytes, prefix", [
+    ("_vorlan.read_sigmet(arg)", False, "Failed to read Sigmet file: "),
+    ("_vorlan.read_sigmet_bytes(arg)", True, "Failed to read Sigmet bytes: "),
+])
+def test_header_sized_sigmet_grids_stop_at_the_reads_budget(bad_input, call, as_bytes, prefix):
+    # 18 KB whose headers ask for two grids of 32767 rays x 8192 bins.
+    result = run_isolated(call, bad_input("sigmet-grid-bomb.raw"), as_bytes)
+    assert result["outcome"] == "RuntimeError: " + prefix + GRID_BOMB_TEXT
+    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+
+
+def test_the_sigmet_grid_bomb_still_scans(bad_input):
+    metadata = _vorlan.scan_sigmet(str(bad_input("sigmet-grid-bomb.raw")))
+    assert metadata.sweep_group_names
+
+
+PATH_FUNCTIONS = [
+    ("read_nexrad", "Failed to read NEXRAD file: "),
+    ("scan_nexrad", "Failed to scan NEXRAD file: "),
+    ("read_sigmet", "Failed to read Sigmet file: "),
+    ("scan_sigmet", "Failed to scan Sigmet file: "),
+    ("read_cfradial1", "Failed to read file: "),
+    ("scan_cfradial1", "Failed to scan file: "),
+]
+
+
+@pytest.fixture
+def fifo(tmp_path):
+    path = tmp_path / "volume"
+    os.mkfifo(path)
+    return path
+
+
+@pytest.mark.parametrize("device, kind", [("fifo", "a FIFO"), ("/dev/zero", "a character device"),
+                                          ("/dev/urandom", "a character device")])
+def test_fifos_and_devices_are_refused_at_once(fifo, device, kind):
+    # Without the check a FIFO blocks the open forever (interpreter lock held) and a device is read until memory
+    # runs out; the timeout of run_isolated turns such a regression into a failure.
+    path = fifo if device == "fifo" else device
+    for function, prefix in PATH_FUNCTIONS:
+        result = run_isolated(f"_vorlan.{function}(arg)", path)
+        assert result["outcome"] == f"RuntimeError: {prefix}I/O error: not a regular file ({kind})", function
+    result = run_isolated("_vorlan.auto_backend_name(arg)", path)
+    assert result["outcome"] == (f"RuntimeError: No backend matched: Invalid file format: No backend found for "
+                                 f"file: {path}")
+
+
+def test_a_socket_fails_at_once(tmp_path):
+    # Opening a socket fails in the system already ("No such device or address"); it must not block either.
+    path = tmp_path / "volume"
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(path))
+    try:
+        for function, prefix in PATH_FUNCTIONS + [("auto_backend_name", "No backend matched: ")]:
+            result = run_isolated(f"_vorlan.{function}(arg)", path)
+            assert result["outcome"].startswith(f"RuntimeError: {prefix}"), (function, result)
+    finally:
+        listener.close()
+
+
+class LyingLength:
+    """A sequence whose __len__ claims far more items than it yields."""
+
+    def __init__(self, items, length):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+HEADER = b"AR2V0006.123" + bytes(12)
+
+
+@pytest.mark.parametrize("length", [10**8, 2**62])
+def test_a_lying_len_is_only_a_hint(length):
+    # Two volume headers: refused by the chunk-list check once both chunks have arrived.
+    error = raised(lambda: _vorlan.read_nexrad_chunks(LyingLength([HEADER, HEADER], length)))
+    assert type(error) is ValueError and str(error).startswith("Invalid NEXRAD chunk list: ")
+    error = raised(lambda: _vorlan.scan_nexrad_chunks(LyingLength([LyingLength(list(HEADER), length)], length)))
+    assert type(error) is RuntimeError and str(error).startswith("Failed to read NEXRAD chunks: ")
+    error = raised(lambda: _vorlan.read_nexrad_bytes(LyingLength([65, 82, 50], length)))
+    assert type(error) is RuntimeError and str(error).startswith("Failed to read NEXRAD bytes: ")
+
+
+# Leaves `headroom` MiB of address space above what the interpreter holds once `setup` has run, then runs `call`.
+LIMITED = r"""
+import json, resource, sys
+import _vorlan
+from test_bad_input import LyingLength, HEADER
+setup, call, headroom = sys.argv[1], sys.argv[2], int(sys.argv[3])
+arg = eval(setup)
+in_use = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (in_use + (headroom << 20), resource.RLIM_INFINITY))
+try:
+    eval(call)
+    outcome, notes = "ok", []
+except BaseException as error:
+    outcome, notes = type(error).__name__, getattr(error, "__notes__", [])
+print(json.dumps({"outcome": outcome, "notes": notes}))
+"""
+
+
+def run_limited(setup, call, headroom_mib):
+    done = subprocess.run([sys.executable, "-c", LIMITED, setup, call, str(headroom_mib)], capture_output=True,
+                          text=True, timeout=120, cwd=os.path.dirname(__file__))
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
+def test_no_memory_reserved_for_a_claimed_length():
+    # 10**8 claimed chunks once reserved 2.4 GB before the first one arrived.
+    result = run_limited("LyingLength([HEADER, HEADER], 10**8)", "_vorlan.read_nexrad_chunks(arg)", 200)
+    assert result == {"outcome": "ValueError", "notes": []}
+
+
+def test_running_out_of_memory_while_converting_names_the_parameter():
+    result = run_limited("bytes(300 << 20)", "_vorlan.read_nexrad_bytes(arg)", 100)
+    assert result == {"outcome": "MemoryError", "notes": ["while processing 'data'"]}
+    result = run_limited("[bytes(300 << 20)]", "_vorlan.scan_nexrad_chunks(arg)", 100)
+    assert result == {"outcome": "MemoryError", "notes": ["while processing 'chunks'"]}

@@ -1,0 +1,55 @@
+// The per-read grid budget: its bound, its refusal and concurrent charges.
+#include "util/grid_budget.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace vorlan {
+namespace {
+
+TEST(GridBudget, BoundIsTheBasePlus1024CellsPerInputByte) {
+    EXPECT_EQ(GridBudget(0).limit_cells(), 67'108'864u);
+    EXPECT_EQ(GridBudget(18'432).limit_cells(), 85'983'232u);
+    EXPECT_EQ(GridBudget(std::numeric_limits<std::uint64_t>::max() / 512).limit_cells(),
+              std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(GridBudget, ARefusedChargeNamesTheBoundAndTakesNothing) {
+    GridBudget budget(18'432);
+    ASSERT_TRUE(budget.charge(32'767, 2'000));
+    auto refused = budget.charge(32'767, 8'192);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "Data conversion error: grid (32767, 8192) would take this read past its bound of 85983232 cells "
+              "(67108864 + 1024 x 18432 input bytes)");
+    EXPECT_EQ(budget.charged_cells(), 65'534'000u);
+    EXPECT_TRUE(budget.charge(0, 1'000'000'000));
+    EXPECT_TRUE(budget.charge(1, 85'983'232 - 65'534'000));
+    EXPECT_FALSE(budget.charge(1, 1));
+    // A shape whose cell count overflows is refused, not wrapped.
+    GridBudget huge(std::numeric_limits<std::uint64_t>::max());
+    EXPECT_FALSE(huge.charge(std::uint64_t{1} << 33, std::uint64_t{1} << 33));
+}
+
+TEST(GridBudget, ConcurrentChargesNeverPassTheBound) {
+    GridBudget budget(0);
+    std::atomic<std::uint64_t> granted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10'000; ++i)
+                if (budget.charge(1, 1024)) granted.fetch_add(1024);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(granted.load(), 67'108'864u);
+    EXPECT_EQ(budget.charged_cells(), 67'108'864u);
+}
+
+}  // namespace
+}  // namespace vorlan
