@@ -41,7 +41,8 @@ if [ ! -x "$venv/bin/python" ]; then
   echo "setup: creating $venv with $python"
   "$python" -m venv "$venv"
 fi
-if ! "$venv/bin/python" -c 'import numpy, pytest, scikit_build_core' 2>/dev/null; then
+# Looked up, not imported: importing them takes longer than everything else here.
+if ! "$venv/bin/python" -c 'import importlib.util as u, sys; sys.exit(any(u.find_spec(m) is None for m in ("numpy", "pytest", "scikit_build_core")))'; then
   "$venv/bin/python" -m pip install -q --upgrade pip
   "$venv/bin/python" -m pip install -q "numpy>=2" pytest "scikit-build-core>=0.10"
 fi

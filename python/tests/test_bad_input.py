@@ -73,6 +73,19 @@ def test_the_sigmet_grid_bomb_still_scans(bad_input):
     assert metadata.sweep_group_names
 
 
+@pytest.mark.parametrize("call, prefix", [
+    ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
+    ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
+])
+def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad_input, call, prefix):
+    # 1,286 bytes whose header claims 1953066341 values for one attribute.
+    result = run_isolated(call, bad_input("cfradial1-classic-header-oom.nc"))
+    assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: number of values "
+                                 "of global attribute 1 (1953066341) at byte 172 is more than the 1110 bytes left in "
+                                 "the file can hold")
+    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+
+
 PATH_FUNCTIONS = [
     ("read_nexrad", "Failed to read NEXRAD file: "),
     ("scan_nexrad", "Failed to scan NEXRAD file: "),
