@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-checks _vorlan's NEXRAD Level II reads against the peer readers Py-ART and
-# MetPy, sweep by sweep, then times whole reads of all three side by side.
+# MetPy, sweep by sweep, then times whole reads of all three side by side; then the
+# same for SIGMET/IRIS against Py-ART and xradar (sigmet_run.sh).
 # Peers live in their own environment (bench/.venv-peers); results go to bench/.out/crosscheck.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -37,3 +38,5 @@ VORLAN_NUM_THREADS=1 "$project" "$here/timing.py" vorlan "$out/time-vorlan-1.jso
 "$peers" "$here/table.py" "$out/time-vorlan.json" "$out/time-vorlan-1.json" \
   "$out/time-pyart.json" "$out/time-metpy.json" | tee "$out/timing.md"
 echo "== report: $out/report.md, table: $out/timing.md"
+
+bash "$here/sigmet_run.sh"

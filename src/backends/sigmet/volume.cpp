@@ -10,11 +10,10 @@
 
 namespace vorlan::sigmet {
 
-std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
+std::vector<std::uint8_t> present_codes(const RawSweep& sweep) {
     std::array<bool, 256> seen{};
-    for (const RawSweep& sweep : sweeps)
-        for (const RawRay& ray : sweep.rays)
-            for (const auto& [code, values] : ray.values) seen[code] = true;
+    for (const RawRay& ray : sweep.rays)
+        for (const auto& [code, values] : ray.values) seen[code] = true;
     std::vector<std::uint8_t> codes;
     for (const DataTypeInfo& row : DATA_TYPES)
         if (seen[row.code]) codes.push_back(row.code);
@@ -24,9 +23,9 @@ std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
 Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget) {
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
-    const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(file.sweeps.size(), [&](std::size_t i) {
-                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code, codes, budget);
+                          return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
+                                                    present_codes(file.sweeps[i]), budget);
                       })));
     volume.sweeps = std::move(sweeps);
     return volume;
