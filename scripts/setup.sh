@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks: Debian build packages and a Python 3.13
-# virtual environment in .venv with NumPy, pytest and the build backend.
+# Installs what a fresh machine lacks: Debian build packages (clang and
+# libFuzzer for the fuzz harnesses among them) and a Python 3.13 virtual
+# environment in .venv with NumPy, pytest and the build backend.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(build-essential cmake pkg-config libbz2-dev libtbb-dev libnetcdf-dev libhdf5-dev libgtest-dev zlib1g-dev)
+# clang-14 and libclang-rt-14-dev (which carries libFuzzer and the clang
+# sanitizer runtimes) build the fuzz harnesses.
+packages=(build-essential cmake pkg-config libbz2-dev libtbb-dev libnetcdf-dev libhdf5-dev libgtest-dev zlib1g-dev
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 // its type, its size and its start offset.
 #include "backends/cfradial1/classic_header.hpp"
 
+#include <netcdf.h>
 #include <unistd.h>
 
 #include <array>
@@ -192,9 +193,17 @@ private:
         return Ok{};
     }
 
-    // A name: its length, then its bytes padded to 4.
+    // A name: its length, then its bytes padded to 4. The library hands a
+    // name out whole into a buffer its API sizes NC_MAX_NAME + 1 (as the
+    // reader's are), without looking at its length: a longer one overflows.
     Result<void> name(const Field& length_field) {
+        const std::uint64_t at = bytes_.offset();
         VORLAN_TRY_ASSIGN(length, count(length_field, 1));
+        if (length > NC_MAX_NAME) {
+            return header_error(length_field.text() + " (" + std::to_string(length) + ") at byte " +
+                                std::to_string(at) + " is more than the " + std::to_string(NC_MAX_NAME) +
+                                " bytes a netCDF name may have");
+        }
         return skip_padded(length, length_field.with("padded name"));
     }
 

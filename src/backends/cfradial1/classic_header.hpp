@@ -14,9 +14,10 @@ namespace vorlan::cfradial1 {
 // the dimension, global attribute and variable lists. `fd` is the file opened
 // for reading and `size_bytes` its size. Fails with NetCdf naming the field
 // when a count or a name or value length asks for more bytes than the file has
-// left after it, or when the header ends early or holds an unknown list tag or
-// attribute type; with Io when a read fails. Any other file passes unread.
-// Reads through a 4 KiB window with pread; calls no netCDF function.
+// left after it, when a name is longer than NC_MAX_NAME, or when the header
+// ends early or holds an unknown list tag or attribute type; with Io when a
+// read fails. Any other file passes unread. Reads through a 4 KiB window with
+// pread; calls no netCDF function.
 Result<void> check_classic_header(int fd, std::uint64_t size_bytes);
 
 }  // namespace vorlan::cfradial1

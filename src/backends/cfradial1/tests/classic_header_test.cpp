@@ -124,6 +124,37 @@ TEST_F(ClassicHeader, CountsTheFileCannotHoldAreRefusedNamingTheField) {
     }
 }
 
+// The library copies a name whole into the caller's NC_MAX_NAME + 1 bytes:
+// a CDF-1 file whose one variable, an int v(x) with x of 3, has a name of
+// `name_bytes` that the file really holds.
+Bytes long_name_file(std::size_t name_bytes) {
+    const std::size_t padded = name_bytes + (4 - name_bytes % 4) % 4;
+    Bytes b;
+    b.text("CDF").u8(1).u32(0);
+    b.u32(0x0A).u32(1).u32(1).text("x").zeros(3).u32(3);
+    b.u32(0).u32(0);
+    b.u32(0x0B).u32(1).u32(static_cast<std::uint32_t>(name_bytes)).text(std::string(name_bytes, 'v'));
+    b.zeros(padded - name_bytes).u32(1).u32(0).u32(0).u32(0).u32(4).u32(12);
+    b.u32(static_cast<std::uint32_t>(b.size() + 4)).u32(1).u32(2).u32(3);
+    return b;
+}
+
+TEST_F(ClassicHeader, NamesLongerThanTheLibraryHandsOutAreRefused) {
+    const std::string longest = write(long_name_file(NC_MAX_NAME));
+    EXPECT_TRUE(check_file(longest));
+    auto file = NcFile::open(longest);
+    ASSERT_TRUE(file) << file.error().display();
+    char name[NC_MAX_NAME + 1];
+    ASSERT_EQ(locked([&] { return nc_inq_varname(file->id(), 0, name); }), NC_NOERR);
+    EXPECT_EQ(std::string(name), std::string(NC_MAX_NAME, 'v'));
+
+    auto refused = NcFile::open(write(long_name_file(NC_MAX_NAME + 1)));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "NetCDF error: classic netCDF header: name length of variable 0 (257) at byte 44 is more than the 256 "
+              "bytes a netCDF name may have");
+}
+
 TEST_F(ClassicHeader, SixtyFourBitCountsOfCdf5AreBoundToo) {
     Bytes b;
     b.text("CDF").u8(5).u64(0).u32(0x0A).u64(UINT64_MAX).zeros(64);
