@@ -3,16 +3,9 @@
 # times against netCDF4, then times whole reads beside a bare netCDF4 read. Uses the two
 # environments that run.sh sets up; results go to bench/.out/crosscheck/cfradial1.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+source "$(dirname "${BASH_SOURCE[0]}")/environments.sh"
 out="$root/bench/.out/crosscheck/cfradial1"
-repeats="${CROSSCHECK_REPEATS:-5}"
-project="$root/.venv/bin/python"
-peers="$root/bench/.venv-peers/bin/python"
-for python in "$project" "$peers"; do
-  [ -x "$python" ] || { echo "cfradial1_run: $python is missing; run bench/crosscheck/run.sh once" >&2; exit 1; }
-done
+require_environments cfradial1_run
 
 rm -rf "$out" && mkdir -p "$out"
 echo "== CfRadial1: dumping what each reader returns"

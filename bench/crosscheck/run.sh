@@ -5,19 +5,14 @@
 # Py-ART and xradar.
 # Peers live in their own environment (bench/.venv-peers); results go to bench/.out/crosscheck.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+source "$(dirname "${BASH_SOURCE[0]}")/environments.sh"
 out="$root/bench/.out/crosscheck"
-repeats="${CROSSCHECK_REPEATS:-5}"
 
 # The project environment, with the module built into it when it is not there yet.
 bash "$root/scripts/setup.sh"
-project="$root/.venv/bin/python"
 "$project" -c 'import _vorlan' 2>/dev/null || bash "$root/scripts/build.sh"
 
 # The peers' environment, made from the interpreter the project's environment uses.
-peers="$root/bench/.venv-peers/bin/python"
 if [ ! -x "$peers" ]; then
   "$("$project" -c 'import sys; print(sys._base_executable)')" -m venv "$root/bench/.venv-peers"
 fi

@@ -3,16 +3,9 @@
 # sweep by sweep, then times whole reads of all three side by side. Uses the two
 # environments that run.sh sets up; results go to bench/.out/crosscheck/sigmet.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+source "$(dirname "${BASH_SOURCE[0]}")/environments.sh"
 out="$root/bench/.out/crosscheck/sigmet"
-repeats="${CROSSCHECK_REPEATS:-5}"
-project="$root/.venv/bin/python"
-peers="$root/bench/.venv-peers/bin/python"
-for python in "$project" "$peers"; do
-  [ -x "$python" ] || { echo "sigmet_run: $python is missing; run bench/crosscheck/run.sh once" >&2; exit 1; }
-done
+require_environments sigmet_run
 
 rm -rf "$out" && mkdir -p "$out"
 echo "== SIGMET: dumping what each reader returns"
