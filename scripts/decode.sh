@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the module and prints a summary of one real
-# NEXRAD Level II volume (default: a recorded KLBB volume from the test data).
+# Sets up what is missing, builds and installs the module when its sources
+# changed, and prints a summary of one real NEXRAD Level II volume (default: a
+# recorded KLBB volume from the test data). A relative path is taken from the
+# folder the script is called from.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 testdata="${VORLAN_TESTDATA:-$root/../shared/testdata}"
@@ -11,6 +13,5 @@ if [ ! -f "$path" ]; then
 fi
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
-cd "$root"
+bash "$root/scripts/install_module.sh"
 exec "$root/.venv/bin/python" "$root/python/examples/summary.py" "$path"

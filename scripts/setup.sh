@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks: Debian build packages and a Python 3.13
-# virtual environment in .venv with NumPy, pytest and the build backend.
+# Installs what a fresh machine lacks: Debian build packages (clang and
+# libFuzzer for the fuzz harnesses among them) and a Python 3.13 virtual
+# environment in .venv with NumPy, pytest and the build backend.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(build-essential cmake pkg-config libbz2-dev libtbb-dev libnetcdf-dev libhdf5-dev libgtest-dev zlib1g-dev)
+# clang-14 and libclang-rt-14-dev (which carries libFuzzer and the clang
+# sanitizer runtimes) build the fuzz harnesses.
+packages=(build-essential cmake pkg-config libbz2-dev libtbb-dev libnetcdf-dev libhdf5-dev libgtest-dev zlib1g-dev
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -37,7 +41,8 @@ if [ ! -x "$venv/bin/python" ]; then
   echo "setup: creating $venv with $python"
   "$python" -m venv "$venv"
 fi
-if ! "$venv/bin/python" -c 'import numpy, pytest, scikit_build_core' 2>/dev/null; then
+# Looked up, not imported: importing them takes longer than everything else here.
+if ! "$venv/bin/python" -c 'import importlib.util as u, sys; sys.exit(any(u.find_spec(m) is None for m in ("numpy", "pytest", "scikit_build_core")))'; then
   "$venv/bin/python" -m pip install -q --upgrade pip
   "$venv/bin/python" -m pip install -q "numpy>=2" pytest "scikit-build-core>=0.10"
 fi

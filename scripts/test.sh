@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the C++ tests, the same
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a check
-# that the module exports nothing but its init function, and the Python tests
-# against the installed module.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer and again
+# built with clang 14, a check that the module exports nothing but its init
+# function, every fuzz harness for 20 seconds, and the Python tests against
+# the installed module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
@@ -25,6 +26,12 @@ cmake --build "$root/build/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 
+echo "== C++ tests built with clang 14"
+cmake -S "$root" -B "$root/build/clang" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
+  -DVORLAN_BUILD_MODULE=OFF >/dev/null
+cmake --build "$root/build/clang" -j "$jobs"
+ctest --test-dir "$root/build/clang" --output-on-failure -j "$jobs"
+
 echo "== Module exports"
 module="$("$root/.venv/bin/python" -c 'import importlib.util as u; s = u.find_spec("_vorlan"); print(s.origin if s else "")')"
 if [ -z "$module" ]; then
@@ -38,6 +45,9 @@ else
   fi
   echo "only PyInit__vorlan"
 fi
+
+echo "== Fuzz harnesses, 20 s each"
+bash "$root/scripts/fuzz.sh" 20
 
 echo "== Python tests"
 cd "$root"

@@ -41,7 +41,7 @@ class Report:
 
 
 def _peer_order(sweep):
-    return np.argsort(sweep["azimuth"], kind="stable")
+    return np.argsort(sweep[sweep["notes"].get("ray_order", "azimuth")], kind="stable")
 
 
 def _compare_vector(report, key, where, field, ours, theirs, tolerance):
@@ -145,7 +145,7 @@ def compare_sweep(report, key, where, ours, theirs):
                              ("time", TIME_TOLERANCE_S)):
         _compare_vector(report, key, where, field, ours[field], theirs[field][order], tolerance)
     axes = {n: a for n, a in theirs["notes"]["axes"].items() if n in ours["moments"]}
-    if axes:
+    if axes and all(a[1] > 0 for a in axes.values()):  # step 0: gates matched by number
         _compare_range(report, key, where, ours["range"], axes)
     if "fixed_angle" in theirs["notes"] and "fixed_angle" in ours["notes"]:
         ours_angle, theirs_angle = ours["notes"]["fixed_angle"], theirs["notes"]["fixed_angle"]
@@ -174,9 +174,9 @@ def compare_sweep(report, key, where, ours, theirs):
                       theirs["notes"]["axes"][name], peer_azimuth)
 
 
-def compare_case(report, out_dir, case_name):
+def compare_case(report, out_dir, case_name, peers=PEERS):
     ours, ours_info = sweepdump.load(sweepdump.case_file(out_dir, "vorlan", case_name))
-    for peer in PEERS:
+    for peer in peers:
         key = (case_name, peer)
         theirs, theirs_info = sweepdump.load(sweepdump.case_file(out_dir, peer, case_name))
         if ours_info["error"] or theirs_info["error"]:
@@ -210,11 +210,11 @@ def compare_case(report, out_dir, case_name):
                             np.array(ours_info["site"]), np.array(theirs_info["site"]), 1e-9)
 
 
-def _grouped(rows):
+def _grouped(rows, known):
     """Explained rows of one cause, and unexplained rows of one text, become one row each."""
     groups = collections.OrderedDict()
     for case, peer, where, field, text in rows:
-        cause = explanations.explain(peer, field, text)
+        cause = explanations.explain(peer, field, text, known)
         group = (case, peer, field, cause.key if cause else text)
         groups.setdefault(group, [cause, text, []])[2].append(where)
     for (case, peer, field, _), (cause, text, places) in groups.items():
@@ -224,15 +224,15 @@ def _grouped(rows):
                f"{cause.key} ({cause.kind})" if cause else "UNEXPLAINED")
 
 
-def write_report(report, stream):
+def write_report(report, stream, known=explanations.EXPLANATIONS):
     """The table of differences, the causes named in it, and how many checks agreed."""
-    rows = list(_grouped(report.rows))
+    rows = list(_grouped(report.rows, known))
     stream.write("| case | peer | where | field | difference (first of the group) | cause |\n"
                  "|---|---|---|---|---|---|\n")
     for row in rows:
         stream.write("| " + " | ".join(str(x).replace("|", "/") for x in row) + " |\n")
     stream.write("\nCauses:\n\n")
-    for entry in explanations.EXPLANATIONS:
+    for entry in known:
         stream.write(f"- {entry.key} ({entry.kind}): {entry.why}\n")
     agreed = collections.Counter()
     for (case, peer, what), count in report.same.items():
@@ -243,14 +243,15 @@ def write_report(report, stream):
     return sum(1 for row in rows if row[-1] == "UNEXPLAINED"), len(rows)
 
 
-def main():
+def main(all_cases=cases.all_cases, peers=PEERS, known=explanations.EXPLANATIONS, checks=(compare_case,)):
     out_dir = pathlib.Path(sys.argv[1])
     report = Report()
-    for case in cases.all_cases():
-        compare_case(report, out_dir, case.name)
+    for case in all_cases():
+        for check in checks:
+            check(report, out_dir, case.name, peers)
     target = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else out_dir / "report.md"
     with open(target, "w") as stream:
-        unexplained, listed = write_report(report, stream)
+        unexplained, listed = write_report(report, stream, known)
     with open(target) as stream:
         sys.stdout.write(stream.read())
     print(f"\n{listed} difference rows, {unexplained} unexplained; report in {target}")

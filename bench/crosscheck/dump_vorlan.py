@@ -15,7 +15,11 @@ import vorlan_read
 
 
 def vorlan_view(case):
-    volume = vorlan_read.read_volume(case)
+    return volume_view(vorlan_read.read_volume(case))
+
+
+def volume_view(volume):
+    """Every sweep of a VolumeData in sweepdump form, and the volume's info."""
     metadata = volume.metadata
     sweeps = []
     for sweep, grids in vorlan_read.take_sweeps(volume):
@@ -33,12 +37,12 @@ def vorlan_view(case):
     return sweeps, info
 
 
-def main():
+def main(all_cases=cases.all_cases, view=vorlan_view):
     out_dir = pathlib.Path(sys.argv[1])
     out_dir.mkdir(parents=True, exist_ok=True)
-    for case in cases.all_cases():
+    for case in all_cases():
         try:
-            sweeps, info = vorlan_view(case)
+            sweeps, info = view(case)
             info["error"] = None
         except Exception as error:  # a refused file is a result to compare, not a crash
             sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}

@@ -49,9 +49,9 @@ EXPLANATIONS = (
 )
 
 
-def explain(peer, field, text):
-    """The first explanation that matches a row, or None."""
-    for entry in EXPLANATIONS:
+def explain(peer, field, text, known=EXPLANATIONS):
+    """The first explanation of known that matches a row, or None."""
+    for entry in known:
         if entry.peer not in (None, peer):
             continue
         if re.search(entry.field, field) and re.search(entry.text, text):

@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # Cross-checks _vorlan's NEXRAD Level II reads against the peer readers Py-ART and
-# MetPy, sweep by sweep, then times whole reads of all three side by side.
+# MetPy, sweep by sweep, then times whole reads of all three side by side; then the
+# same for SIGMET/IRIS (sigmet_run.sh) and CfRadial1 (cfradial1_run.sh) against
+# Py-ART and xradar.
 # Peers live in their own environment (bench/.venv-peers); results go to bench/.out/crosscheck.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
+source "$(dirname "${BASH_SOURCE[0]}")/environments.sh"
 out="$root/bench/.out/crosscheck"
-repeats="${CROSSCHECK_REPEATS:-5}"
 
 # The project environment, with the module built into it when it is not there yet.
 bash "$root/scripts/setup.sh"
-project="$root/.venv/bin/python"
 "$project" -c 'import _vorlan' 2>/dev/null || bash "$root/scripts/build.sh"
 
 # The peers' environment, made from the interpreter the project's environment uses.
-peers="$root/bench/.venv-peers/bin/python"
 if [ ! -x "$peers" ]; then
   "$("$project" -c 'import sys; print(sys._base_executable)')" -m venv "$root/bench/.venv-peers"
 fi
@@ -37,3 +34,6 @@ VORLAN_NUM_THREADS=1 "$project" "$here/timing.py" vorlan "$out/time-vorlan-1.jso
 "$peers" "$here/table.py" "$out/time-vorlan.json" "$out/time-vorlan-1.json" \
   "$out/time-pyart.json" "$out/time-metpy.json" | tee "$out/timing.md"
 echo "== report: $out/report.md, table: $out/timing.md"
+
+bash "$here/sigmet_run.sh"
+bash "$here/cfradial1_run.sh"

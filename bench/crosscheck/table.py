@@ -23,14 +23,14 @@ def _ms(entry):
     return f"{entry['median_s'] * 1000:.1f}" if "median_s" in entry else "refused"
 
 
-def main():
+def main(columns=COLUMNS, all_cases=cases.all_cases):
     loaded = [_load(path) for path in sys.argv[1:5]]
     runs = [run["results"] for run in loaded]
-    print("| input | MiB on disk | " + " | ".join(f"{c} (ms)" for c in COLUMNS)
-          + " | Py-ART / _vorlan | MetPy / _vorlan |")
-    print("|---|---:|" + "---:|" * (len(COLUMNS) + 2))
-    totals = [0.0] * len(COLUMNS)
-    for case in cases.all_cases():
+    print("| input | MiB on disk | " + " | ".join(f"{c} (ms)" for c in columns)
+          + " | " + " | ".join(f"{c} / _vorlan" for c in columns[2:]) + " |")
+    print("|---|---:|" + "---:|" * (len(columns) + 2))
+    totals = [0.0] * len(columns)
+    for case in all_cases():
         entries = [run.get(case.name, {"error": "not run"}) for run in runs]
         size = sum(len(c) for c in case.chunks()) / 2**20
         ours = entries[0].get("median_s")

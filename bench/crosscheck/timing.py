@@ -52,13 +52,13 @@ def _metpy_reader():
 READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "metpy": _metpy_reader}
 
 
-def main():
+def main(readers=READERS, all_cases=cases.all_cases):
     reader_name, target = sys.argv[1], sys.argv[2]
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    read = READERS[reader_name]()
+    read = readers[reader_name]()
     load_before = os.getloadavg()[0]
     results = {}
-    for case in cases.all_cases():
+    for case in all_cases():
         try:
             read(case)
         except Exception as error:  # a refused file has no time

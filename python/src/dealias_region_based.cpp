@@ -154,6 +154,7 @@ PyMethodDef DEALIAS_REGION_BASED_FUNCTION = module_function<SIGNATURE, dealias_r
     "(i, j) is valid and is dealiased. The result holds per-gate fold counts (int32), not corrected velocities: "
     "the corrected field is `velocity + folds.astype(velocity.dtype) * 2.0 * nyquist`. A masked-out gate always "
     "reads fold 0. `rays_wrap_around` says whether the last ray neighbours the first (a full circle). The four "
-    "optional parameters default to 3, 100, 100 and True, the values of `DealiasOptions::default()`.");
+    "optional parameters `interval_splits`, `skip_between_rays`, `skip_along_ray` and `centered` default to 3, "
+    "100, 100 and True.");
 
 }  // namespace vorlan::py

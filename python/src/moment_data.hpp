@@ -18,11 +18,15 @@ struct PyMomentData {
     std::string units;
     std::optional<std::string> standard_name;
     std::optional<std::string> long_name;
+    // Packing of the stored values; kept after the grid has left.
+    std::optional<float> fill_value;
+    std::optional<float> scale_factor;
+    std::optional<float> add_offset;
     std::size_t rays;   // the grid's shape, kept after the grid has left
     std::size_t gates;
     TakeOnce<Grid<float>> data;
 
-    // The content of a moment record; its other fields are dropped.
+    // The content of a moment record; its Level III fields are dropped.
     static PyMomentData from_record(MomentData moment);
     // The class object, created on first use; throws InternalFault on failure.
     static PyTypeObject* type();

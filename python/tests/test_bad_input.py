@@ -57,20 +57,49 @@ GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this rea
                   "(67108864 + 1024 x 18432 input bytes)")
 
 
+@pytest.fixture
+def uncounted_grid_bomb(bad_input, tmp_path):
+    """The SIGMET grid bomb with the count of rays written cleared in both data headers, so that only the read's
+    budget bounds its grids."""
+    data = bytearray(bad_input("sigmet-grid-bomb.raw").read_bytes())
+    for header in range(2):
+        at = 12288 + 12 + 76 * header + 32
+        data[at:at + 2] = bytes(2)
+    path = tmp_path / "uncounted-grid-bomb.raw"
+    path.write_bytes(data)
+    return path
+
+
 @pytest.mark.parametrize("call, as_bytes, prefix", [
     ("_vorlan.read_sigmet(arg)", False, "Failed to read Sigmet file: "),
     ("_vorlan.read_sigmet_bytes(arg)", True, "Failed to read Sigmet bytes: "),
 ])
-def test_header_sized_sigmet_grids_stop_at_the_reads_budget(bad_input, call, as_bytes, prefix):
+def test_header_sized_sigmet_grids_stop_at_the_reads_budget(uncounted_grid_bomb, call, as_bytes, prefix):
     # 18 KB whose headers ask for two grids of 32767 rays x 8192 bins.
-    result = run_isolated(call, bad_input("sigmet-grid-bomb.raw"), as_bytes)
+    result = run_isolated(call, uncounted_grid_bomb, as_bytes)
     assert result["outcome"] == "RuntimeError: " + prefix + GRID_BOMB_TEXT
     assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
 
 
-def test_the_sigmet_grid_bomb_still_scans(bad_input):
+def test_the_sigmet_grid_bomb_reads_the_rays_it_wrote_and_scans(bad_input):
+    # Its headers count 20 rays written of the 32767 per 360 degrees they claim.
+    sweep = _vorlan.read_sigmet(str(bad_input("sigmet-grid-bomb.raw"))).get_sweep(0)
+    assert (len(sweep.azimuth), len(sweep.range)) == (20, 8192)
     metadata = _vorlan.scan_sigmet(str(bad_input("sigmet-grid-bomb.raw")))
     assert metadata.sweep_group_names
+
+
+@pytest.mark.parametrize("call, prefix", [
+    ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
+    ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
+])
+def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad_input, call, prefix):
+    # 1,286 bytes whose header claims 1953066341 values for one attribute.
+    result = run_isolated(call, bad_input("cfradial1-classic-header-oom.nc"))
+    assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: number of values "
+                                 "of global attribute 1 (1953066341) at byte 172 is more than the 1110 bytes left in "
+                                 "the file can hold")
+    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
 
 
 PATH_FUNCTIONS = [

@@ -198,7 +198,9 @@ def test_moment_data_moves_into_numpy_once(sweep):
     assert isinstance(moment.standard_name, str) and isinstance(moment.long_name, str)
     rays, gates = moment.shape
     assert (rays, gates) == (sweep.num_rays, sweep.num_gates)
-    assert repr(moment) == f"MomentData(name='DBZH', units='dBZ', shape=({rays}, {gates}), owned)"
+    packing = "fill_value=NaN, scale_factor=1, add_offset=0"
+    assert repr(moment) == f"MomentData(name='DBZH', units='dBZ', shape=({rays}, {gates}), {packing}, owned)"
+    assert np.isnan(moment.fill_value) and (moment.scale_factor, moment.add_offset) == (1.0, 0.0)
     array = moment.data()
     assert array.shape == (rays, gates) and array.dtype == np.float32
     assert array.dtype.byteorder == "="
@@ -209,7 +211,7 @@ def test_moment_data_moves_into_numpy_once(sweep):
     error = raised(moment.data)
     assert type(error) is RuntimeError and str(error) == "MomentData.data() has already been consumed"
     assert moment.shape == (rays, gates) and moment.name == "DBZH" and moment.units == "dBZ"
-    assert repr(moment) == f"MomentData(name='DBZH', units='dBZ', shape=({rays}, {gates}), consumed)"
+    assert repr(moment) == f"MomentData(name='DBZH', units='dBZ', shape=({rays}, {gates}), {packing}, consumed)"
 
 
 def test_arrays_outlive_their_objects(datafile):

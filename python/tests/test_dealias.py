@@ -24,7 +24,7 @@ def test_signature_and_docstring():
         "skip_along_ray=100, centered=True)"
     )
     assert "velocity + folds.astype(velocity.dtype) * 2.0 * nyquist" in dealias.__doc__
-    assert "DealiasOptions::default()" in dealias.__doc__
+    assert "default to 3, 100, 100 and True" in dealias.__doc__
 
 
 def test_known_folding_is_undone_and_masked_gates_read_zero():

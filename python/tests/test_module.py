@@ -58,6 +58,14 @@ def test_functions_are_static_builtins_with_text_signatures(name):
     assert function.__doc__.strip()
 
 
+def test_docstrings_speak_python_not_cpp():
+    documented = [getattr(_vorlan, name) for name in _vorlan.__all__]
+    for name in CLASSES:
+        documented += vars(getattr(_vorlan, name)).values()
+    for item in documented:
+        assert "::" not in (getattr(item, "__doc__", None) or ""), item
+
+
 def test_text_signature_of_read_nexrad():
     if not hasattr(_vorlan, "read_nexrad"):
         pytest.skip("read_nexrad is not registered yet")

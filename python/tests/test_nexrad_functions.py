@@ -39,6 +39,18 @@ def test_scans_match_the_metadata_of_reads(datafile):
     assert_same_metadata(needs("scan_nexrad_chunks")(chunks), needs("read_nexrad_chunks")(chunks).metadata)
 
 
+@pytest.mark.parametrize("relative", [
+    "nexrad-level2/unwrapped/example_nexrad_archive_msg1",  # "ARCHIVE2" header, a name no rule knows
+    "nexrad-level2/unwrapped/example_nexrad_archive_msg31",  # "AR2V" header
+    "nexrad-level2/example_nexrad_archive_msg31_compressed.ar2v",
+])
+def test_what_read_nexrad_reads_the_sniffers_recognise(datafile, relative):
+    path = datafile(relative)
+    assert needs("read_nexrad")(str(path)).num_sweeps > 0
+    assert _vorlan.auto_backend_name(str(path)) == "nexrad_level2"
+    assert _vorlan.auto_backend_name_for_bytes(path.read_bytes()[:128]) == "nexrad_level2"
+
+
 def test_two_reads_of_one_volume_are_equal(datafile):
     path = str(datafile(MODERN))
     first, second = needs("read_nexrad")(path), needs("read_nexrad")(path)

@@ -1,7 +1,5 @@
 """The three SIGMET/IRIS functions on the recorded files: results, attribute classes, argument and error texts."""
 
-import math
-
 import numpy as np
 import pytest
 
@@ -54,7 +52,8 @@ def test_read_sigmet_gives_sweeps_moments_and_attributes(datafile):
 def test_sixteen_bit_file_and_rhi(datafile):
     sweep = needs("read_sigmet")(str(datafile(SIXTEEN_BIT))).get_sweep(0)
     assert "SNRH" in sweep.moment_names() and "SQIH" in sweep.moment_names()
-    assert math.isnan(sweep.azimuth[-1])  # the slot no ray filled
+    assert len(sweep.azimuth) == 359  # the rays written, one slot each
+    assert np.all(np.isfinite(sweep.azimuth)) and np.all(np.isfinite(sweep.elevation))
 
     rhi = needs("read_sigmet")(str(datafile(RHI)))
     assert rhi.metadata.sigmet_attrs.scan_mode == "RHI"

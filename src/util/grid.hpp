@@ -29,20 +29,20 @@ public:
 
     Grid() = default;
 
-    // Cells left unset: for a caller that writes every one of them before
-    // the grid is read, so that each page is written once.
+
+    // Zero-filled grid; throws std::bad_alloc when memory runs out.
+    Grid(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {
+        allocate();
+        if (size() != 0) std::memset(data_.get(), 0, size() * sizeof(T));
+    }
+    // Cells left unset, for a caller that writes every one of them before
+    // reading any; throws std::bad_alloc when memory runs out.
     static Grid uninitialized(std::size_t rows, std::size_t columns) {
         Grid grid;
         grid.rows_ = rows;
         grid.columns_ = columns;
         grid.allocate();
         return grid;
-    }
-
-    // Zero-filled grid; throws std::bad_alloc when memory runs out.
-    Grid(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {
-        allocate();
-        if (size() != 0) std::memset(data_.get(), 0, size() * sizeof(T));
     }
     // Every cell set to `fill`.
     Grid(std::size_t rows, std::size_t columns, T fill) : rows_(rows), columns_(columns) {

@@ -45,11 +45,19 @@ Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
     VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file));
     VolumeData volume;
-    volume.sweeps.reserve(metadata.sweep_group_names.size());
-    GridBudget budget(file.size_bytes());
-    for (std::size_t i = 0; i < metadata.sweep_group_names.size(); ++i) {
-        VORLAN_TRY_ASSIGN(sweep, read_cfradial1_sweep(file, i, budget));
-        volume.sweeps.push_back(std::move(sweep));
+    const std::size_t count = metadata.sweep_group_names.size();
+    volume.sweeps.reserve(count);
+    // The sweep and ray variables and the moment list are the same for every
+    // sweep: read once, they cost a file of many small sweeps no more than
+    // one of a few large ones.
+    if (count != 0) {
+        VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0));
+        MomentRowCache rows;
+        GridBudget budget(file.size_bytes());
+        for (std::size_t i = 0; i < count; ++i) {
+            VORLAN_TRY_ASSIGN(sweep, build_cfradial1_sweep(source, i, rows, budget));
+            volume.sweeps.push_back(std::move(sweep));
+        }
     }
     volume.metadata = std::move(metadata);
     return volume;

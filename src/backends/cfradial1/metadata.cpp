@@ -4,18 +4,11 @@
 #include <utility>
 
 #include "backends/cfradial1/nc_attributes.hpp"
+#include "backends/cfradial1/time_coverage.hpp"
 #include "backends/cfradial1/variables.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
-
-Result<UtcDateTime> coverage_time(const NcFile& file, const std::string& name) {
-    VORLAN_TRY_ASSIGN(text, read_global_text(file, name));
-    if (!text) return RadarError::missing_attribute(name);
-    auto parsed = parse_time_coverage(*text);
-    if (!parsed) return RadarError::missing_attribute(name);
-    return *parsed;
-}
 
 template <class T>
 std::optional<T> value_or_absent(Result<T> result) {
@@ -61,15 +54,14 @@ Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file) {
     VORLAN_TRY_ASSIGN(longitude, read_scalar_f64(file, "longitude"));
     VORLAN_TRY_ASSIGN(altitude, read_scalar_f64(file, "altitude"));
     const std::optional<double> altitude_agl = value_or_absent(read_scalar_f64(file, "altitude_agl"));
-    VORLAN_TRY_ASSIGN(start, coverage_time(file, "time_coverage_start"));
-    VORLAN_TRY_ASSIGN(end, coverage_time(file, "time_coverage_end"));
+    VORLAN_TRY_ASSIGN(coverage, read_time_coverage(file));
     VORLAN_TRY_ASSIGN(sweep_numbers, read_i32_vector(file, "sweep_number"));
     VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
     const std::int32_t volume_number = value_or_absent(read_volume_number(file)).value_or(0);
     const std::optional<double> frequency = value_or_absent(read_scalar_f64(file, "frequency"));
     VORLAN_TRY_ASSIGN(platform_type, read_global_text(file, "platform_type"));
 
-    VolumeMetadata metadata = VolumeMetadata::make(instrument_name.value_or("unknown"), start, end, latitude,
+    VolumeMetadata metadata = VolumeMetadata::make(instrument_name.value_or("unknown"), coverage.start, coverage.end, latitude,
                                                    longitude, altitude);
     metadata.institution = institution.value_or("unknown");
     metadata.altitude_agl = altitude_agl;

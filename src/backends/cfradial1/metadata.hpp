@@ -16,8 +16,8 @@
 namespace vorlan::cfradial1 {
 
 // The VolumeMetadata of an open file; one sweep per sweep_number value. The
-// coverage times must be RFC 3339 global attributes (MissingAttribute when
-// absent or unparsable); latitude, longitude, altitude, sweep_number and
+// coverage times come from read_time_coverage (MissingAttribute when the
+// file holds none); latitude, longitude, altitude, sweep_number and
 // fixed_angle must exist (MissingVariable) and be readable (NetCdf).
 Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file);
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "backends/cfradial1/classic_header.hpp"
 #include "backends/cfradial1/netcdf_lock.hpp"
 #include "util/input_file.hpp"
 #include "util/utf8.hpp"
@@ -30,6 +31,7 @@ Result<NcFile> NcFile::open(const std::string& path) {
     if (auto input = open_for_input(path)) {
         VORLAN_TRY_ASSIGN(size, require_regular_file(input->get()));
         size_bytes = size;
+        VORLAN_TRY(check_classic_header(input->get(), size_bytes));
     }
     int ncid = CLOSED;
     const int status = locked([&] { return nc_open(path.c_str(), NC_NOWRITE, &ncid); });

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backends/cfradial1/moment.hpp"
+#include "backends/cfradial1/ragged_moment.hpp"
 #include "backends/cfradial1/sweep_modes.hpp"
 #include "backends/cfradial1/variables.hpp"
 
@@ -46,9 +47,59 @@ bool is_coordinate(std::string_view name) {
     return name == "time" || name == "range" || name == "azimuth" || name == "elevation";
 }
 
-Result<bool> is_two_dimensional(const NcFile& file, const std::string& name) {
-    VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
-    return variable.has_value() && variable->lengths.size() == 2;
+bool is_ragged(const Variable& variable, const std::optional<RaggedLayout>& layout) {
+    return layout && variable.dimensions.size() == 1 && variable.dimensions[0] == layout->points_dimension;
+}
+
+// The sweep index entries and the ray span of sweep `index`, checked against
+// what has been read so far (`source` fills in stage by stage).
+Result<RaySpan> checked_span(const SweepSource& source, std::uint64_t index) {
+    if (index >= source.starts.size()) return RadarError::invalid_sweep_index(index);
+    const auto i = static_cast<std::size_t>(index);
+    VORLAN_TRY(has_entry("sweep_end_ray_index", source.ends.size(), i));
+    return ray_span(source.starts[i], source.ends[i], i);
+}
+
+Result<void> check_sweep_entries(const SweepSource& source, std::size_t i) {
+    VORLAN_TRY(has_entry("sweep_number", source.numbers.size(), i));
+    VORLAN_TRY(has_entry("fixed_angle", source.fixed_angles.size(), i));
+    return has_entry("sweep_mode", source.modes.size(), i);
+}
+
+Result<void> check_ray_entries(const SweepSource& source, const RaySpan& span, std::size_t i) {
+    VORLAN_TRY(span_inside("time", source.time.size(), span, i));
+    VORLAN_TRY(span_inside("azimuth", source.azimuth.size(), span, i));
+    return span_inside("elevation", source.elevation.size(), span, i);
+}
+
+// Every two-dimensional or ragged variable but the coordinates, in the
+// library's order.
+Result<std::vector<MomentSource>> moment_sources(const NcFile& file, const std::optional<RaggedLayout>& layout) {
+    VORLAN_TRY_ASSIGN(names, variable_names(file));
+    std::vector<MomentSource> sources;
+    for (const std::string& name : names) {
+        if (is_coordinate(name)) continue;
+        VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
+        if (!variable) continue;
+        const bool ragged = is_ragged(*variable, layout);
+        if (variable->lengths.size() != 2 && !ragged) continue;
+        auto attributes = read_moment_attributes(*variable);
+        sources.push_back(MomentSource{std::move(*variable), ragged, std::move(attributes)});
+    }
+    return sources;
+}
+
+// The moment's grid over the span, with the attributes read for it.
+Result<MomentData> read_cfradial1_moment(const MomentSource& moment, const SweepSource& source, const RaySpan& span,
+                                         MomentRowCache& rows) {
+    const std::size_t gates = source.range.size();
+    auto grid = moment.ragged
+                    ? read_cfradial1_ragged_grid(moment.variable, *source.ragged, span.start, span.end, gates)
+                    : rows.read(moment.variable, span.start, span.end, gates);
+    if (!grid) return grid.error();
+    MomentData built = *moment.attributes;
+    built.data = std::move(grid).value();
+    return built;
 }
 
 }  // namespace
@@ -61,49 +112,75 @@ std::vector<float> ray_span_f32(const std::vector<float>& values, std::size_t st
     return span_of(values, start, end);
 }
 
-Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget) {
+Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index) {
+    SweepSource source;
     VORLAN_TRY_ASSIGN(starts, read_i32_vector(file, "sweep_start_ray_index"));
     VORLAN_TRY_ASSIGN(ends, read_i32_vector(file, "sweep_end_ray_index"));
-    if (index >= starts.size()) return RadarError::invalid_sweep_index(index);
+    source.starts = std::move(starts);
+    source.ends = std::move(ends);
+    VORLAN_TRY_ASSIGN(span, checked_span(source, index));
     const auto i = static_cast<std::size_t>(index);
-    VORLAN_TRY(has_entry("sweep_end_ray_index", ends.size(), i));
-    VORLAN_TRY_ASSIGN(span, ray_span(starts[i], ends[i], i));
 
     VORLAN_TRY_ASSIGN(numbers, read_i32_vector(file, "sweep_number"));
     VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
     VORLAN_TRY_ASSIGN(modes, read_sweep_modes(file));
-    VORLAN_TRY(has_entry("sweep_number", numbers.size(), i));
-    VORLAN_TRY(has_entry("fixed_angle", fixed_angles.size(), i));
-    VORLAN_TRY(has_entry("sweep_mode", modes.size(), i));
+    source.numbers = std::move(numbers);
+    source.fixed_angles = std::move(fixed_angles);
+    source.modes = std::move(modes);
+    VORLAN_TRY(check_sweep_entries(source, i));
 
     VORLAN_TRY_ASSIGN(time, read_f64_vector(file, "time"));
     VORLAN_TRY_ASSIGN(range, read_f32_vector(file, "range"));
     VORLAN_TRY_ASSIGN(azimuth, read_f32_vector(file, "azimuth"));
     VORLAN_TRY_ASSIGN(elevation, read_f32_vector(file, "elevation"));
-    VORLAN_TRY(span_inside("time", time.size(), span, i));
-    VORLAN_TRY(span_inside("azimuth", azimuth.size(), span, i));
-    VORLAN_TRY(span_inside("elevation", elevation.size(), span, i));
+    source.time = std::move(time);
+    source.range = std::move(range);
+    source.azimuth = std::move(azimuth);
+    source.elevation = std::move(elevation);
+    VORLAN_TRY(check_ray_entries(source, span, i));
+
+    VORLAN_TRY_ASSIGN(ragged, read_ragged_layout(file));
+    source.ragged = std::move(ragged);
+    VORLAN_TRY_ASSIGN(moments, moment_sources(file, source.ragged));
+    source.moments = std::move(moments);
+    return source;
+}
+
+Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
+                                        GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(span, checked_span(source, index));
+    const auto i = static_cast<std::size_t>(index);
+    VORLAN_TRY(check_sweep_entries(source, i));
+    VORLAN_TRY(check_ray_entries(source, span, i));
 
     SweepData sweep;
-    sweep.metadata.sweep_number = static_cast<std::uint32_t>(numbers[i]);
-    sweep.metadata.fixed_angle = fixed_angles[i];
-    sweep.metadata.sweep_mode = sweep_mode_code(modes[i]);
-    sweep.coordinates.time = ray_span_f64(time, span.start, span.end);
-    sweep.coordinates.azimuth = ray_span_f32(azimuth, span.start, span.end);
-    sweep.coordinates.elevation = ray_span_f32(elevation, span.start, span.end);
-    const std::size_t gates = range.size();
-    sweep.coordinates.range = std::move(range);
+    sweep.metadata.sweep_number = static_cast<std::uint32_t>(source.numbers[i]);
+    sweep.metadata.fixed_angle = source.fixed_angles[i];
+    sweep.metadata.sweep_mode = sweep_mode_code(source.modes[i]);
+    sweep.coordinates.time = ray_span_f64(source.time, span.start, span.end);
+    sweep.coordinates.azimuth = ray_span_f32(source.azimuth, span.start, span.end);
+    sweep.coordinates.elevation = ray_span_f32(source.elevation, span.start, span.end);
+    sweep.coordinates.range = source.range;
 
-    VORLAN_TRY_ASSIGN(names, variable_names(file));
-    for (const std::string& name : names) {
-        if (is_coordinate(name)) continue;
-        VORLAN_TRY_ASSIGN(two_dimensional, is_two_dimensional(file, name));
-        if (!two_dimensional) continue;
-        VORLAN_TRY(budget.charge(span.end + 1 - span.start, gates));
-        auto moment = read_cfradial1_moment(file, name, span.start, span.end, gates);
-        if (moment) sweep.insert_moment(std::move(moment).value());
+    for (const MomentSource& moment : source.moments) {
+        if (!moment.attributes) continue;
+        VORLAN_TRY(budget.charge(span.end + 1 - span.start, source.range.size()));
+        auto built = read_cfradial1_moment(moment, source, span, rows);
+        // Unreadable variables are left out; a grid past the cell bound or a
+        // broken ragged index is a fault of the file, not of one variable.
+        if (built) {
+            sweep.insert_moment(std::move(built).value());
+        } else if (built.error().kind == ErrorKind::DataConversion) {
+            return built.error();
+        }
     }
     return sweep;
+}
+
+Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(source, read_sweep_source(file, index));
+    MomentRowCache rows;
+    return build_cfradial1_sweep(source, index, rows, budget);
 }
 
 }  // namespace vorlan::cfradial1

@@ -1,24 +1,62 @@
-// One CfRadial1 sweep: its ray span, coordinates and every field variable.
+// CfRadial1 sweeps: their ray spans, coordinates and every field variable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "backends/cfradial1/nc_file.hpp"
+#include "backends/cfradial1/ragged_moment.hpp"
+#include "backends/cfradial1/row_cache.hpp"
+#include "backends/cfradial1/variables.hpp"
 #include "errors.hpp"
 #include "records.hpp"
 #include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
+// A variable that may become a moment of every sweep, with its attributes
+// (or why they could not be read, which leaves it out).
+struct MomentSource {
+    Variable variable;
+    bool ragged = false;
+    Result<MomentData> attributes;
+};
+
+// What all sweeps of a file share, read once for a whole read: the sweep and
+// ray variables and the moment candidates.
+struct SweepSource {
+    std::vector<std::int32_t> starts, ends, numbers;
+    std::vector<double> fixed_angles;
+    std::vector<std::string> modes;
+    std::vector<double> time;
+    std::vector<float> range, azimuth, elevation;
+    std::optional<RaggedLayout> ragged;
+    std::vector<MomentSource> moments;
+};
+
+// The shared variables of an open file, checked for sweep `index` between
+// the reads as read_cfradial1_sweep checks them, so the first fault found is
+// the one a read of that sweep meets first.
+Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index);
+
+// Sweep `index` of the file `source` was read from, which must still be
+// open; `rows` serves the moment rows of small sweeps, kept across the
+// sweeps of one read. Each moment's grid is charged to `budget` before it is
+// read; a refused charge (DataConversion) fails the sweep.
+Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
+                                        GridBudget& budget);
+
 // Sweep `index` of an open file. InvalidSweepIndex when sweep_start_ray_index
 // has no such entry; InvalidFormat when the other sweep variables lack the
 // entry or its ray span lies outside the ray variables. Every
-// two-dimensional variable but time, range, azimuth and elevation that reads
-// as a moment of the span becomes one; the others are left out silently.
-// Each candidate's grid is charged to `budget` before it is read; a refused
-// charge (DataConversion) fails the sweep.
+// two-dimensional or ragged (n_points) variable but time, range, azimuth and
+// elevation that reads as a moment of the span becomes one; the others are
+// left out silently, except that a moment past the cell bound or with a
+// broken ragged index fails the sweep with DataConversion, as does a grid
+// that `budget` refuses.
 Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget);
 
 // Elements start..=end (none when start == end + 1); the caller keeps the

@@ -3,55 +3,26 @@
 
 #include <netcdf.h>
 
-#include <array>
 #include <utility>
 
 #include "backends/cfradial1/metadata.hpp"
-#include "backends/cfradial1/netcdf_lock.hpp"
+#include "backends/cfradial1/text_variables.hpp"
 #include "backends/cfradial1/variables.hpp"
-#include "util/utf8.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
 
 constexpr std::string_view UNKNOWN = "unknown";
 
-std::string string_entry(const Variable& variable, std::size_t j) {
-    const std::array<std::size_t, 1> start{j};
-    const std::array<std::size_t, 1> count{1};
-    const std::array<std::ptrdiff_t, 1> stride{1};
-    char* value = nullptr;
-    if (locked([&] {
-            return nc_get_vars_string(variable.group, variable.id, start.data(), count.data(), stride.data(), &value);
-        }) != NC_NOERR)
-        return std::string(UNKNOWN);
-    std::string text = value == nullptr ? std::string() : utf8_lossy(value);
-    if (locked([&] { return nc_free_string(1, &value); }) != NC_NOERR) return std::string(UNKNOWN);
-    return text;
-}
-
 // Fixed-width rows are padded with zero bytes or blanks.
 std::vector<std::string> character_rows(const Variable& variable) {
     const std::size_t rows = variable.lengths[0];
     const std::size_t width = variable.lengths[1];
     std::vector<std::string> texts(rows, std::string(UNKNOWN));
-    auto total = bounded_value_count(variable, variable.lengths);
-    if (!total || *total == 0) return texts;
-    std::string bytes(*total, '\0');
-    const std::array<std::size_t, 2> start{0, 0};
-    const std::array<std::ptrdiff_t, 2> stride{1, 1};
-    if (locked([&] {
-            return nc_get_vars_text(variable.group, variable.id, start.data(), variable.lengths.data(), stride.data(),
-                                    bytes.data());
-        }) != NC_NOERR)
-        return texts;
-    for (std::size_t row = 0; row < rows; ++row) {
-        std::string_view text = std::string_view(bytes).substr(row * width, width);
-        text = text.substr(0, text.find('\0'));
-        const std::size_t last = text.find_last_not_of(' ');
-        text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-        texts[row] = utf8_lossy(text);
-    }
+    const std::optional<std::string> bytes = read_all_chars(variable);
+    if (!bytes || bytes->empty()) return texts;
+    for (std::size_t row = 0; row < rows; ++row)
+        texts[row] = fixed_width_text(std::string_view(*bytes).substr(row * width, width));
     return texts;
 }
 
@@ -68,8 +39,9 @@ Result<std::vector<std::string>> read_sweep_modes(const NcFile& file) {
     std::vector<std::string> modes;
     modes.reserve(rows);
     for (std::size_t j = 0; j < rows; ++j)
-        modes.push_back(variable.type == NC_STRING && variable.lengths.size() == 1 ? string_entry(variable, j)
-                                                                                 : std::string(UNKNOWN));
+        modes.push_back(variable.type == NC_STRING && variable.lengths.size() == 1
+                            ? read_string_entry(variable, j).value_or(std::string(UNKNOWN))
+                            : std::string(UNKNOWN));
     return modes;
 }
 

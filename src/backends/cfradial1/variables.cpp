@@ -78,9 +78,10 @@ Result<std::optional<Variable>> find_variable(const NcFile& file, const std::str
     int rank = 0;
     VORLAN_TRY(check_status(locked([&] { return nc_inq_varndims(variable.group, variable.id, &rank); })));
     if (rank < 0 || rank > NC_MAX_VAR_DIMS) return RadarError::net_cdf("variable " + name + " has rank " + std::to_string(rank));
-    std::vector<int> dimensions(static_cast<std::size_t>(rank));
-    VORLAN_TRY(check_status(locked([&] { return nc_inq_vardimid(variable.group, variable.id, dimensions.data()); })));
-    for (int dimension : dimensions) {
+    variable.dimensions.resize(static_cast<std::size_t>(rank));
+    VORLAN_TRY(check_status(
+        locked([&] { return nc_inq_vardimid(variable.group, variable.id, variable.dimensions.data()); })));
+    for (int dimension : variable.dimensions) {
         std::size_t length = 0;
         VORLAN_TRY(check_status(locked([&] { return nc_inq_dimlen(variable.group, dimension, &length); })));
         variable.lengths.push_back(length);
@@ -92,6 +93,14 @@ Result<Variable> require_variable(const NcFile& file, const std::string& name) {
     VORLAN_TRY_ASSIGN(found, find_variable(file, name));
     if (!found) return RadarError::missing_variable(name);
     return std::move(*found);
+}
+
+Result<std::optional<int>> find_dimension(const NcFile& file, const std::string& name) {
+    int id = 0;
+    const int status = locked([&] { return nc_inq_dimid(file.id(), name.c_str(), &id); });
+    if (status == NC_EBADDIM) return std::optional<int>{};
+    VORLAN_TRY(check_status(status));
+    return std::optional<int>(id);
 }
 
 Result<std::vector<std::string>> variable_names(const NcFile& file) {

@@ -27,7 +27,8 @@ struct Variable {
     int group = 0;
     int id = 0;
     nc_type type = NC_NAT;
-    std::vector<std::size_t> lengths;  // one per dimension, storage order
+    std::vector<int> dimensions;       // dimension ids, storage order
+    std::vector<std::size_t> lengths;  // one per dimension
     std::string name;
 };
 
@@ -37,6 +38,9 @@ Result<std::optional<Variable>> find_variable(const NcFile& file, const std::str
 
 // The same, with an absent variable as MissingVariable carrying `name`.
 Result<Variable> require_variable(const NcFile& file, const std::string& name);
+
+// The id of the root-group dimension `name`; nothing when the file has none.
+Result<std::optional<int>> find_dimension(const NcFile& file, const std::string& name);
 
 // Names of the root group's variables in the library's order.
 Result<std::vector<std::string>> variable_names(const NcFile& file);

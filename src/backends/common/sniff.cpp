@@ -29,13 +29,13 @@ bool extension_matches(std::string_view path, const SniffSpec& sniff_spec) noexc
                        [&](std::string_view wanted) { return equal_ignoring_ascii_case(*extension, wanted); });
 }
 
+}  // namespace
+
 bool head_matches(std::span<const std::byte> head, const SniffSpec& sniff_spec) noexcept {
     for (std::string_view magic : sniff_spec.magics)
         if (head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0) return true;
     return sniff_spec.head_predicate != nullptr && sniff_spec.head_predicate(head);
 }
-
-}  // namespace
 
 bool sniff_path(const std::string& path, const SniffSpec& sniff_spec) noexcept {
     if (extension_matches(path, sniff_spec)) return true;

@@ -20,6 +20,11 @@ struct SniffSpec {
     bool (*head_predicate)(std::span<const std::byte> head) = nullptr;
 };
 
+// Yes when the head starts with one of `sniff_spec`'s magics, else when its
+// head predicate says yes for the head: the content test of `sniff_path`,
+// also what an in-memory buffer is tested with.
+bool head_matches(std::span<const std::byte> head, const SniffSpec& sniff_spec) noexcept;
+
 // Yes when the path's extension matches one of `sniff_spec`'s (no file access),
 // else when the path predicate says yes, else, only if `sniff_spec` has magics or
 // a head predicate, when the file's first bytes (one read of at most

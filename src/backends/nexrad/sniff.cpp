@@ -22,7 +22,8 @@ bool starts_with(std::span<const std::byte> head, std::string_view magic) {
 using namespace std::string_view_literals;
 
 constexpr std::array<std::string_view, 2> EXTENSIONS = {"ar2", "ar2v"};
-constexpr std::array<std::string_view, 2> MAGICS = {"AR2V"sv, "\x1f\x8b"sv};
+// "ARCHIVE2" heads the volumes recorded before 2002, which the decoder reads too.
+constexpr std::array<std::string_view, 3> MAGICS = {"AR2V"sv, "ARCHIVE2"sv, "\x1f\x8b"sv};
 
 }  // namespace
 
@@ -42,7 +43,7 @@ bool looks_like_ldm_record(std::span<const std::byte> head) noexcept {
 }
 
 bool sniff_level2_bytes(std::span<const std::byte> head) noexcept {
-    return starts_with(head, "AR2V") || starts_with(head, "\x1f\x8b") || looks_like_ldm_record(head);
+    return backends::common::head_matches(head, LEVEL2_SNIFF_SPEC);
 }
 
 }  // namespace vorlan::nexrad

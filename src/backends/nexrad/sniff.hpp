@@ -15,11 +15,11 @@ namespace vorlan::nexrad {
 // digit.
 bool looks_like_ldm_record(std::span<const std::byte> head) noexcept;
 
-// Extensions "ar2", "ar2v"; magics "AR2V" and the gzip signature;
+// Extensions "ar2", "ar2v"; magics "AR2V", "ARCHIVE2" and the gzip signature;
 // is_level2_file_name; looks_like_ldm_record.
 extern const backends::common::SniffSpec LEVEL2_SNIFF_SPEC;
 
-// The in-memory test: "AR2V", else the gzip signature, else an LDM record.
+// The in-memory test: the magics of LEVEL2_SNIFF_SPEC, else an LDM record.
 bool sniff_level2_bytes(std::span<const std::byte> head) noexcept;
 
 }  // namespace vorlan::nexrad

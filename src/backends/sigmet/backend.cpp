@@ -51,9 +51,9 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    const std::vector<std::uint8_t> codes = present_codes(std::span(file.sweeps).subspan(position, 1));
     GridBudget budget(parsed.input_bytes);
-    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code, codes, budget);
+    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code,
+                              present_codes(file.sweeps[position]), budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {

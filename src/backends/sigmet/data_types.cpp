@@ -15,17 +15,26 @@ float as_float(std::uint16_t raw) { return static_cast<float>(raw); }
 
 }  // namespace
 
-float convert_dbz8(std::uint16_t raw, float, float) { return (as_float(raw) - 64.0f) * 0.5f; }
+// Raw 0 is "no data" in every IRIS data type.
+float convert_dbz8(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return (as_float(raw) - 64.0f) * 0.5f;
+}
 
-// Raw 0 reads 0 m/s rather than "no value".
 float convert_vel8(std::uint16_t raw, float nyquist_mps, float) {
-    if (raw == 0) return 0.0f;
+    if (raw == 0) return NOT_A_VALUE;
     return (nyquist_mps * (as_float(raw) - 128.0f)) / 127.0f;
 }
 
-float convert_width8(std::uint16_t raw, float nyquist_mps, float) { return (nyquist_mps * as_float(raw)) * 0.00390625f; }
+float convert_width8(std::uint16_t raw, float nyquist_mps, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return (nyquist_mps * as_float(raw)) * 0.00390625f;
+}
 
-float convert_zdr8(std::uint16_t raw, float, float) { return (as_float(raw) - 128.0f) * 0.0625f; }
+float convert_zdr8(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return (as_float(raw) - 128.0f) * 0.0625f;
+}
 
 // Logarithmic in the signed byte: |s| 1 gives 600 x 0.25 deg/km at 1 cm,
 // |s| 127 gives 0.25; the sign of the result is the opposite of the byte's.
@@ -39,20 +48,33 @@ float convert_kdp8(std::uint16_t raw, float, float wavelength_cm) {
     return (std::pow(600.0f, e) * m) / wavelength_cm;
 }
 
-float convert_phidp8(std::uint16_t raw, float, float) { return ((as_float(raw) - 1.0f) * 180.0f) / 254.0f; }
+float convert_phidp8(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return ((as_float(raw) - 1.0f) * 180.0f) / 254.0f;
+}
 
 // Raw 0 is the root of a negative number: NaN.
 float convert_rhohv8(std::uint16_t raw, float, float) { return std::sqrt((as_float(raw) - 1.0f) / 253.0f); }
 
-float convert_centered16(std::uint16_t raw, float, float) { return (as_float(raw) - 32768.0f) / 100.0f; }
+float convert_centered16(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return (as_float(raw) - 32768.0f) / 100.0f;
+}
 
-float convert_width16(std::uint16_t raw, float, float) { return as_float(raw) / 100.0f; }
+float convert_width16(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return as_float(raw) / 100.0f;
+}
 
-float convert_rhohv16(std::uint16_t raw, float, float) { return (as_float(raw) - 1.0f) * 0x1p-16f; }
+float convert_rhohv16(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return (as_float(raw) - 1.0f) * 0x1p-16f;
+}
 
-float convert_phidp16(std::uint16_t raw, float, float) { return ((as_float(raw) - 1.0f) * 360.0f) / 65534.0f; }
-
-float convert_snr16(std::uint16_t raw, float, float) { return (as_float(raw) - 63.0f) * 0.5f; }
+float convert_phidp16(std::uint16_t raw, float, float) {
+    if (raw == 0) return NOT_A_VALUE;
+    return ((as_float(raw) - 1.0f) * 360.0f) / 65534.0f;
+}
 
 float convert_hclass(std::uint16_t raw, float, float) { return raw == 0 ? NOT_A_VALUE : as_float(raw); }
 

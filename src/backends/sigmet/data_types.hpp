@@ -11,7 +11,8 @@
 namespace vorlan::sigmet {
 
 // Raw bin value (one byte for 8-bit bins, the whole word for 16-bit bins),
-// Nyquist velocity (m/s) and wavelength (cm) to a physical value.
+// Nyquist velocity (m/s) and wavelength (cm) to a physical value; raw 0
+// ("no data") gives NaN.
 using Converter = float (*)(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 
 float convert_dbz8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
@@ -25,7 +26,6 @@ float convert_centered16(std::uint16_t raw, float nyquist_mps, float wavelength_
 float convert_width16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 float convert_rhohv16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 float convert_phidp16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_snr16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 float convert_hclass(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 
 struct DataTypeInfo {
@@ -59,7 +59,7 @@ inline constexpr std::array<DataTypeInfo, 22> DATA_TYPES{{
     {"DB_RHOHV2", "RHOHV", convert_rhohv16, std::nullopt, 20, 2},
     {"DB_SQI2", "SQIH", convert_rhohv16, std::nullopt, 23, 2},
     {"DB_PHIDP2", "PHIDP", convert_phidp16, std::nullopt, 24, 2},
-    {"DB_SNR16", "SNRH", convert_snr16, std::nullopt, 66, 2},
+    {"DB_SNR16", "SNRH", convert_centered16, std::nullopt, 66, 2},
     {"DB_HCLASS", "DB_HCLASS", convert_hclass, "", 55, 1},
     {"DB_DBTE8", "DB_DBTE8", convert_dbz8, "", 71, 1},
     {"DB_DBZE8", "DB_DBZE8", convert_dbz8, "", 73, 1},

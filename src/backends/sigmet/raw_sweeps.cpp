@@ -16,12 +16,11 @@
 namespace vorlan::sigmet {
 namespace {
 
-constexpr std::uint64_t RECORD_HEADER_BYTES = 12;
 constexpr std::uint64_t DATA_HEADER_BYTES = 76;
-constexpr std::uint64_t SWEEP_NUMBER = 2;  // i16 in the record header, 1-based
 // INGEST_DATA_HEADER fields.
 constexpr std::uint64_t START_TIME = 12;     // YMDS
 constexpr std::uint64_t RAYS_PER_360 = 26;   // i16
+constexpr std::uint64_t RAYS_WRITTEN = 32;   // u16
 constexpr std::uint64_t FIXED_ANGLE = 34;    // u16 binary angle
 constexpr std::uint64_t BITS_PER_BIN = 36;   // i16
 constexpr std::uint64_t DATA_TYPE = 38;      // u16, low byte used
@@ -33,6 +32,7 @@ constexpr std::size_t DEFAULT_SLOTS = 360;
 struct DataHeader {
     UtcDateTime start_time;
     std::int16_t rays_per_360;
+    std::uint16_t rays_written;
     float fixed_angle_deg;
     std::int16_t bits_per_bin;
     std::uint16_t data_type;
@@ -44,9 +44,12 @@ Result<DataHeader> read_data_header(ByteCursor header) {
     ByteCursor time_field = header;
     (void)time_field.skip(START_TIME);
     VORLAN_TRY_ASSIGN(start_time, read_ymds_time(time_field));
-    return DataHeader{start_time, field_at<std::int16_t>(header, RAYS_PER_360),
+    return DataHeader{start_time,
+                      field_at<std::int16_t>(header, RAYS_PER_360),
+                      field_at<std::uint16_t>(header, RAYS_WRITTEN),
                       binary_angle_16(field_at<std::uint16_t>(header, FIXED_ANGLE)),
-                      field_at<std::int16_t>(header, BITS_PER_BIN), field_at<std::uint16_t>(header, DATA_TYPE)};
+                      field_at<std::int16_t>(header, BITS_PER_BIN),
+                      field_at<std::uint16_t>(header, DATA_TYPE)};
 }
 
 // The data headers that lie wholly inside the file, at most one per type.
@@ -72,12 +75,29 @@ float ray_azimuth(std::uint16_t start_word, std::uint16_t end_word) {
     return azimuth;
 }
 
+// A negative count is corrupt; it gets no slots rather than a huge allocation.
+std::size_t rays_per_360(const DataHeader& header) {
+    return static_cast<std::size_t>(std::max<std::int16_t>(header.rays_per_360, 0));
+}
+
+bool counts_rays_written(const DataHeader& header) {
+    return header.rays_written > 0 && header.rays_written <= rays_per_360(header);
+}
+
+// One slot per ray written where the header counts them, else per ray of 360 degrees.
+std::size_t slot_count(const DataHeader& header) {
+    return counts_rays_written(header) ? header.rays_written : rays_per_360(header);
+}
+
+// What one ray position of the stream held.
+enum class RayPosition { NothingRead, Empty, Written };
+
 class SweepDecoder {
 public:
     explicit SweepDecoder(const SweepWalkSetup& setup) : setup_(setup), ray_(setup.bin_count + RAY_HEADER_WORDS) {}
 
-    // Decodes one data type's ray into `slot`.
-    Result<void> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
+    // Decodes one data type's ray into `slot`; false for an empty ray.
+    Result<bool> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
         // Only words below the last ray's literal reach can be non-zero.
         std::fill(ray_.begin(), ray_.begin() + static_cast<std::ptrdiff_t>(literal_end_), std::uint16_t{0});
         literal_end_ = 0;
@@ -94,7 +114,7 @@ public:
         const DataTypeInfo* info = find_data_type(header.data_type);
         if (empty) {
             if (info) slot.values[info->code] = RayValues{};
-            return Ok{};
+            return false;
         }
         if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
         if (sets_geometry) {
@@ -102,7 +122,26 @@ public:
             slot.elevation_deg = binary_angle_16(ray_[1]);
             slot.time_offset_s = static_cast<float>(ray_[5]);
         }
-        return Ok{};
+        return true;
+    }
+
+    // Decodes the rays of every data type at one ray position into `slot`.
+    // A ray cut by the next sweep's record is the writer's padding, not data:
+    // the words end there and the ray is dropped.
+    Result<RayPosition> decode_position(RecordWords& words, std::span<const DataHeader> headers, RawRay& slot) {
+        RayPosition position = RayPosition::NothingRead;
+        for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
+            const DataHeader& header = headers[t];
+            if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
+            auto written = decode_ray(words, header, t == 0, slot);
+            if (!written) {
+                if (words.reached_other_sweep()) break;
+                return std::move(written).error();
+            }
+            if (*written) position = RayPosition::Written;
+            else if (position == RayPosition::NothingRead) position = RayPosition::Empty;
+        }
+        return position;
     }
 
 private:
@@ -151,7 +190,7 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
     for (std::uint32_t k = 0; k < setup.sweep_count; ++k) {
         // A record header cut by the end of the file ends the walk as the end does.
         if (record + RECORD_HEADER_BYTES > file.size()) break;
-        const auto sweep_number = field_at<std::int16_t>(ByteCursor(file.subspan(record)), SWEEP_NUMBER);
+        const auto sweep_number = field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
         if (sweep_number != 0 && sweep_number != static_cast<std::int32_t>(k) + 1) break;
 
         VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
@@ -161,18 +200,23 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
         if (!headers.empty()) {
             sweep.start_time = headers.front().start_time;
             sweep.fixed_angle_deg = headers.front().fixed_angle_deg;
-            // A negative count is corrupt; it gets no slots rather than a huge allocation.
-            slots = static_cast<std::size_t>(std::max<std::int16_t>(headers.front().rays_per_360, 0));
+            slots = slot_count(headers.front());
         }
         sweep.rays.resize(slots);
 
-        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size());
-        for (RawRay& slot : sweep.rays) {
-            for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
-                const DataHeader& header = headers[t];
-                if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
-                VORLAN_TRY(decoder.decode_ray(words, header, t == 0, slot));
+        // Where the rays written are counted, a position left empty in every
+        // data type is not one of them and takes no slot.
+        const bool counted = !headers.empty() && counts_rays_written(headers.front());
+        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(),
+                          static_cast<std::int32_t>(k) + 1);
+        for (std::size_t filled = 0; filled < sweep.rays.size();) {
+            RawRay& slot = sweep.rays[filled];
+            VORLAN_TRY_ASSIGN(position, decoder.decode_position(words, headers, slot));
+            if (counted && position == RayPosition::Empty) {
+                slot = RawRay{};
+                continue;
             }
+            ++filled;
         }
         sweeps.push_back(std::move(sweep));
         record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;

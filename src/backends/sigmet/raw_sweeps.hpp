@@ -16,8 +16,8 @@
 namespace vorlan::sigmet {
 
 // The converted bins of one data type's ray: `head` as decoded, then `tail`
-// for every later bin (bins no literal run reached hold raw 0; an empty ray
-// is all NaN). Memory follows the words the file holds, not the header's
+// for every later bin (bins no literal run reached hold raw 0, no data; an
+// empty ray is all NaN). Memory follows the words the file holds, not the header's
 // bin count.
 struct RayValues {
     std::vector<float> head;
@@ -52,10 +52,13 @@ struct SweepWalkSetup {
     std::span<const std::uint8_t> data_types;  // in data-header order
 };
 
-// Walks the raw data records of `file` sweep by sweep. The walk ends without
-// error at the end of the file or at a first record whose sweep number is
-// neither 0 nor the expected one; a file that ends between rays leaves the
-// remaining slots empty. Fails with MalformedRecord when a ray is cut short
+// Walks the raw data records of `file` sweep by sweep. A sweep has one slot
+// per ray written (per 360 degrees where the count written is 0 or larger);
+// its rays end at a record of another sweep (a ray cut there is dropped) or
+// at the end of the file, leaving the remaining slots empty, and the next
+// sweep starts at the next record boundary. The walk ends without error at
+// the end of the file or at a first record whose sweep number is neither 0
+// nor the expected one. Fails with MalformedRecord when a ray is cut short
 // or overruns its buffer, or for an invalid data-header time. Holds one ray
 // buffer of bin_count + 6 words; each ray keeps only the bins its literal
 // runs reached.

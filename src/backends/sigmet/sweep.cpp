@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <ranges>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "backends/common/metadata.hpp"
 #include "backends/common/ray_order.hpp"
@@ -41,13 +42,15 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
     VORLAN_TRY(budget.charge(order.size(), gates));
-    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) {
+    // One row buffer reused ray after ray: clang 14 cannot instantiate the
+    // standard range views of libstdc++ 12.
+    std::vector<float> bins(gates);
+    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) -> std::optional<std::span<const float>> {
         const auto& values = sweep.rays[slot].values;
         const auto found = values.find(info.code);
-        const RayValues* ray = found == values.end() ? nullptr : &found->second;
-        auto bins = std::views::iota(std::size_t{0}, gates) |
-                    std::views::transform([ray](std::size_t bin) { return ray->at(bin); });
-        return ray ? std::optional(bins) : std::nullopt;
+        if (found == values.end()) return std::nullopt;
+        for (std::size_t bin = 0; bin < gates; ++bin) bins[bin] = found->second.at(bin);
+        return std::span<const float>(bins);
     });
     return moment;
 }

@@ -10,11 +10,10 @@
 
 namespace vorlan::sigmet {
 
-std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
+std::vector<std::uint8_t> present_codes(const RawSweep& sweep) {
     std::array<bool, 256> seen{};
-    for (const RawSweep& sweep : sweeps)
-        for (const RawRay& ray : sweep.rays)
-            for (const auto& [code, values] : ray.values) seen[code] = true;
+    for (const RawRay& ray : sweep.rays)
+        for (const auto& [code, values] : ray.values) seen[code] = true;
     std::vector<std::uint8_t> codes;
     for (const DataTypeInfo& row : DATA_TYPES)
         if (seen[row.code]) codes.push_back(row.code);
@@ -24,17 +23,19 @@ std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps) {
 Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget) {
     VolumeData volume;
     volume.metadata = build_sigmet_metadata(file, source);
-    const std::vector<std::uint8_t> codes = present_codes(file.sweeps);
-    std::size_t rays = 0;
-    for (const RawSweep& sweep : file.sweeps) rays += sweep.rays.size();
-    const auto spread = pool::spread_for_grid_bytes(rays * file.ranges.size() * codes.size() * sizeof(float));
+    std::vector<std::vector<std::uint8_t>> codes;
+    std::size_t cells = 0;
+    for (const RawSweep& sweep : file.sweeps) {
+        codes.push_back(present_codes(sweep));
+        cells += sweep.rays.size() * file.ranges.size() * codes.back().size();
+    }
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(
                                   file.sweeps.size(),
                                   [&](std::size_t i) {
                                       return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
-                                                                codes, budget);
+                                                                codes[i], budget);
                                   },
-                                  spread)));
+                                  pool::spread_for_grid_bytes(cells * sizeof(float)))));
     volume.sweeps = std::move(sweeps);
     return volume;
 }

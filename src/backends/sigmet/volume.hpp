@@ -14,14 +14,13 @@
 
 namespace vorlan::sigmet {
 
-// Every data type code with a values entry in any ray of `sweeps`, in
+// Every data type code with a values entry in any ray of `sweep`, in
 // DATA_TYPES order.
-std::vector<std::uint8_t> present_codes(std::span<const RawSweep> sweeps);
+std::vector<std::uint8_t> present_codes(const RawSweep& sweep);
 
-// The metadata, then every sweep built on the worker pool with the codes
-// present anywhere in the file; the first error stored by a worker fails the
-// whole volume, as does a grid that `budget` refuses. Releases `file` once
-// done.
+// The metadata, then every sweep built on the worker pool from the codes
+// present in that sweep; the first error stored by a worker fails the whole
+// volume, as does a grid that `budget` refuses. Releases `file` once done.
 Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/cfradial1/metadata.hpp"
+#include "backends/cfradial1/time_coverage.hpp"
 #include "backends/cfradial1/tests/volume_fixture.hpp"
 
 namespace vorlan::cfradial1 {
@@ -91,6 +92,101 @@ TEST(CfRadial1Metadata, StringTypedCoverageIsMissing) {
     ASSERT_FALSE(metadata);
     EXPECT_EQ(metadata.error().kind, ErrorKind::MissingAttribute);
     EXPECT_EQ(metadata.error().text, "time_coverage_end");
+}
+
+UtcDateTime utc(const char* text) { return *UtcDateTime::parse_rfc3339(text); }
+
+// Each end falls back on its own: attribute, then variable, then time span.
+TEST(CfRadial1Metadata, CoverageFromAttributeVariableOrTimeSpan) {
+    struct Case {
+        const char* what;
+        void (*write)(NcWriter&);
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"unparsable attribute, NUL-padded character variable",
+         [](NcWriter& w) {
+             w.att_text(NC_GLOBAL, "time_coverage_start", "2008-09-14T18:28:34");
+             const int length = w.dim("string_length", 32);
+             w.put_text(w.var("time_coverage_start", NC_CHAR, {length}),
+                        std::string("2008-09-14T18:28:34Z") + std::string(12, '\0'));
+             w.put_text(w.var("time_coverage_end", NC_CHAR, {length}),
+                        std::string("2008-09-14T18:33:00Z") + std::string(12, ' '));
+         },
+         "2008-09-14T18:28:34Z", "2008-09-14T18:33:00Z"},
+        {"string variables",
+         [](NcWriter& w) {
+             w.put_strings(w.var("time_coverage_start", NC_STRING, {}), {"2008-09-14T20:28:34+02:00"});
+             w.put_strings(w.var("time_coverage_end", NC_STRING, {w.dim("one", 1)}), {"2008-09-14T18:33:00Z"});
+         },
+         "2008-09-14T18:28:34Z", "2008-09-14T18:33:00Z"},
+        {"time span with a blank and no zone",
+         [](NcWriter& w) { w.att_text(w.var_id("time"), "units", "seconds since 2008-09-14 18:00:00"); },
+         "2008-09-14T18:16:40Z", "2008-09-14T18:16:59Z"},
+        {"attribute start, time-span end",
+         [](NcWriter& w) {
+             w.att_text(NC_GLOBAL, "time_coverage_start", "2008-09-14T18:28:34Z");
+             w.att_text(w.var_id("time"), "units", "seconds since 2008-09-14T18:00:00Z");
+         },
+         "2008-09-14T18:28:34Z", "2008-09-14T18:16:59Z"},
+    };
+    for (const Case& c : cases) {
+        NcWriter w;
+        write_site(w);
+        write_sweeps(w);
+        write_rays(w);  // time holds 1000..1019
+        c.write(w);
+        auto metadata = metadata_of(w);
+        ASSERT_TRUE(metadata) << c.what << ": " << metadata.error().display();
+        EXPECT_EQ(metadata->time_coverage_start, utc(c.start)) << c.what;
+        EXPECT_EQ(metadata->time_coverage_end, utc(c.end)) << c.what;
+    }
+}
+
+TEST(CfRadial1Metadata, CoverageMissingEverywhere) {
+    const char* units_cases[] = {nullptr, "hours since 2008-09-14T18:00:00Z", "seconds since yesterday"};
+    for (const char* units : units_cases) {
+        NcWriter w;
+        write_site(w);
+        write_sweeps(w);
+        write_rays(w);
+        if (units) w.att_text(w.var_id("time"), "units", units);
+        auto metadata = metadata_of(w);
+        ASSERT_FALSE(metadata) << (units ? units : "no units");
+        EXPECT_EQ(metadata.error().display(), "Missing required attribute: time_coverage_start");
+    }
+    NcWriter w;
+    write_site(w);
+    write_sweeps(w);
+    w.att_text(NC_GLOBAL, "time_coverage_start", "2008-09-14T18:28:34Z");
+    auto metadata = metadata_of(w);  // no time variable at all
+    ASSERT_FALSE(metadata);
+    EXPECT_EQ(metadata.error().display(), "Missing required attribute: time_coverage_end");
+}
+
+TEST(CfRadial1Metadata, SecondsSinceUnits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"seconds since 2008-09-14T18:28:34Z", "2008-09-14T18:28:34Z"},
+        {"seconds since 2008-09-14T20:28:34+02:00", "2008-09-14T18:28:34Z"},
+        {"seconds since 2008-09-14 18:28:34", "2008-09-14T18:28:34Z"},
+        {"seconds since 2008-09-14 18:28:34 0:00", "2008-09-14T18:28:34Z"},
+        {"seconds since 2008-09-14 18:28:34 -6:00", "2008-09-15T00:28:34Z"},
+        {"seconds since 2008-09-14 18:28:34 UTC", "2008-09-14T18:28:34Z"},
+        {"seconds since 2008-09-14T18:28:34.5", "2008-09-14T18:28:34.5Z"},
+        {"seconds since 2008-9-4 8:28", "2008-09-04T08:28:00Z"},
+        {"seconds since 2008-09-14", "2008-09-14T00:00:00Z"},
+        {" seconds since 2008-09-14T18:28:34Z ", "2008-09-14T18:28:34Z"},
+    };
+    for (const auto& [units, expected] : cases) {
+        auto parsed = parse_seconds_since(units);
+        ASSERT_TRUE(parsed) << units;
+        EXPECT_EQ(*parsed, utc(expected)) << units;
+    }
+    for (const char* units : {"seconds since", "seconds since 2008-09-14T", "seconds since 2008-13-01",
+                              "seconds since 2008-09-14 25:00", "seconds since 2008-09-14 18:28:34 +25",
+                              "minutes since 2008-09-14", "days since 2008-09-14 18:28:34Z", "seconds"})
+        EXPECT_FALSE(parse_seconds_since(units)) << units;
 }
 
 TEST(CfRadial1Metadata, SiteIsCheckedBeforeCoverage) {

@@ -1,5 +1,6 @@
-// Test-only: small netCDF-4 files written in code, each library call under
-// the netCDF lock like every other call in the process.
+// Test-only: small netCDF files (netCDF-4 unless another format is asked
+// for) written in code, each library call under the netCDF lock like every
+// other call in the process.
 #pragma once
 
 #include <netcdf.h>
@@ -22,12 +23,13 @@ namespace vorlan::cfradial1::testing {
 // finishes it for reading.
 class NcWriter {
 public:
-    NcWriter() {
+    // `format`: NC_NETCDF4, or 0 (CDF-1), NC_64BIT_OFFSET, NC_64BIT_DATA.
+    explicit NcWriter(int format = NC_NETCDF4) {
         static std::atomic<int> serial{0};
         path_ = (std::filesystem::temp_directory_path() /
                  ("vorlan_cfradial1_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".nc"))
                     .string();
-        check(locked([&] { return nc_create(path_.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_); }));
+        check(locked([&] { return nc_create(path_.c_str(), NC_CLOBBER | format, &ncid_); }));
     }
     ~NcWriter() {
         close();
@@ -46,6 +48,11 @@ public:
     int dim_id(const std::string& name) {
         int id = 0;
         check(locked([&] { return nc_inq_dimid(ncid_, name.c_str(), &id); }));
+        return id;
+    }
+    int var_id(const std::string& name) {
+        int id = 0;
+        check(locked([&] { return nc_inq_varid(ncid_, name.c_str(), &id); }));
         return id;
     }
     int var(const std::string& name, nc_type type, std::initializer_list<int> dims) {
@@ -83,6 +90,10 @@ public:
     }
     void att_short(int var, const std::string& name, short value) {
         check(locked([&] { return nc_put_att_short(ncid_, var, name.c_str(), NC_SHORT, 1, &value); }));
+    }
+    // `count` values of `type` from `values`.
+    void att(int var, const std::string& name, nc_type type, std::size_t count, const void* values) {
+        check(locked([&] { return nc_put_att(ncid_, var, name.c_str(), type, count, values); }));
     }
     void close() {
         if (ncid_ < 0) return;

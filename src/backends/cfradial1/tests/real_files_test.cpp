@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "backends/cfradial1/backend.hpp"
 #include "testing/testdata.hpp"
@@ -70,31 +71,71 @@ TEST(CfRadial1RealFiles, AirborneTailRadar) {
     EXPECT_EQ(sweep.moments.at("DBZ").data.columns(), 627U);
 }
 
-TEST(CfRadial1RealFiles, RaggedStorageHasNoMoments) {
+TEST(CfRadial1RealFiles, RaggedMomentsFillTheirRays) {
     VORLAN_TESTDATA_FILE(path, "cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc");
     auto volume = BACKEND.read(path.string());
     ASSERT_TRUE(volume) << volume.error().display();
     ASSERT_EQ(volume->sweeps.size(), 1U);
-    EXPECT_TRUE(volume->sweeps[0].moments.empty());
-    EXPECT_EQ(volume->sweeps[0].coordinates.time.size(), 360U);
+    const SweepData& sweep = volume->sweeps[0];
+    EXPECT_EQ(sweep.moments.size(), 5U);
+    const MomentData& dbz = sweep.moments.at("DBZ");
+    ASSERT_EQ(dbz.data.rows(), 360U);
+    ASSERT_EQ(dbz.data.columns(), 627U);
+    // Values as netCDF4 reads them unscaled: ray 0 holds 490 gates from
+    // point 0, ray 100 all 627 from point 47381.
+    EXPECT_EQ(dbz.data.at_unchecked(0, 0), 1254.0F);
+    EXPECT_EQ(dbz.data.at_unchecked(0, 1), -32768.0F);
+    EXPECT_EQ(dbz.data.at_unchecked(0, 2), 1591.0F);
+    EXPECT_FALSE(std::isnan(dbz.data.at_unchecked(0, 489)));
+    EXPECT_TRUE(std::isnan(dbz.data.at_unchecked(0, 490)));
+    EXPECT_TRUE(std::isnan(dbz.data.at_unchecked(0, 626)));
+    EXPECT_EQ(dbz.data.at_unchecked(100, 626), 6311.0F);
+    EXPECT_EQ(dbz.fill_value, std::nullopt);  // a 16-bit integer there
+    EXPECT_EQ(dbz.scale_factor, 0.01F);
 }
 
-TEST(CfRadial1RealFiles, CoverageOnlyAsVariablesFailsForTheAttribute) {
-    for (const char* name : {"cfradial1/example_cfradial_ppi.nc", "cfradial1/example_cfradial_rhi.nc",
-                             "cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc",
-                             "cfradial1/example_plot_ppi_single_sweep.nc",
-                             "cfradial1/Z__C_RJTD_20230801200000_RDR_JMAGPV_RS47937_Gar0p250km0p70deg_PRref_N18_ANAL_"
-                             "cfrad.nc",
-                             "cfradial1/20220628072500_savevol_COSMO_LOOKUP_TEMP.nc"}) {
-        VORLAN_TESTDATA_FILE(path, name);
+// Where each file keeps its coverage, and the times netCDF4 reads there
+// (the time variable's span as cftime converts it, to the microsecond).
+TEST(CfRadial1RealFiles, EveryFileHasItsTimeCoverage) {
+    struct Case {
+        const char* file;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        // Global attributes.
+        {"cfradial1/cfrad.20211011_201733.023_to_20211011_201745.299_DOW8_RHI.nc", "2021-10-11T20:17:33Z",
+         "2021-10-11T20:17:45Z"},
+        {"cfradial1/cfrad.20211011_223602.712_to_20211011_223612.091_DOW8_RHI.nc", "2021-10-11T22:36:02Z",
+         "2021-10-11T22:36:12Z"},
+        {"cfradial1/cfrad.20181010_122951.196_to_20181010_122955.166_N42RF-TS_AIR.nc", "2018-10-10T12:29:51Z",
+         "2018-10-10T12:29:55Z"},
+        {"cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc", "2018-10-10T12:30:19Z",
+         "2018-10-10T12:30:23Z"},
+        // Character variables; the end before the start as stored.
+        {"cfradial1/example_cfradial_ppi.nc", "2011-05-20T10:54:16Z", "2011-05-20T10:54:15Z"},
+        {"cfradial1/example_cfradial_rhi.nc", "2011-05-20T11:36:06Z", "2011-05-20T11:35:38Z"},
+        {"cfradial1/example_plot_ppi_single_sweep.nc", "2020-03-12T00:30:09Z", "2020-03-12T00:35:11Z"},
+        {"cfradial1/Z__C_RJTD_20230801200000_RDR_JMAGPV_RS47937_Gar0p250km0p70deg_PRref_N18_ANAL_cfrad.nc",
+         "2023-08-01T19:59:01Z", "2023-08-01T19:59:16Z"},
+        {"cfradial1/20220628072500_savevol_COSMO_LOOKUP_TEMP.nc", "2022-06-28T07:21:36Z", "2022-06-28T07:21:36Z"},
+        // Only the time variable, in "seconds since 2020-02-05 10:08:25 0:00".
+        {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc", "2020-02-05T10:08:27.453999Z",
+         "2020-02-05T10:09:03.315999Z"},
+    };
+    for (const Case& c : cases) {
+        VORLAN_TESTDATA_FILE(path, c.file);
         auto scanned = BACKEND.scan(path.string());
-        ASSERT_FALSE(scanned) << name;
-        EXPECT_EQ(scanned.error().display(), "Missing required attribute: time_coverage_start") << name;
-        EXPECT_FALSE(BACKEND.read(path.string())) << name;
+        ASSERT_TRUE(scanned) << c.file << ": " << scanned.error().display();
+        EXPECT_EQ(scanned->time_coverage_start, *UtcDateTime::parse_rfc3339(c.start)) << c.file;
+        EXPECT_EQ(scanned->time_coverage_end, *UtcDateTime::parse_rfc3339(c.end)) << c.file;
+        auto volume = BACKEND.read(path.string());
+        ASSERT_TRUE(volume) << c.file << ": " << volume.error().display();
+        EXPECT_EQ(volume->sweeps.size(), scanned->sweep_group_names.size()) << c.file;
     }
 }
 
-TEST(CfRadial1RealFiles, SweepsReadWithoutCoverageAttributes) {
+TEST(CfRadial1RealFiles, SweepsOfFilesWithCoverageVariables) {
     struct Case {
         const char* file;
         std::uint64_t index;
@@ -136,6 +177,34 @@ TEST(CfRadial1RealFiles, LastOfManyOneRaySweeps) {
     auto past = BACKEND.read_sweep(path.string(), 360);
     ASSERT_FALSE(past);
     EXPECT_EQ(past.error().kind, ErrorKind::InvalidSweepIndex);
+}
+
+// A whole read shares the sweep variables and reads small sweeps' rows in
+// blocks; every sweep must still equal the sweep read alone.
+TEST(CfRadial1RealFiles, WholeReadEqualsSweepReads) {
+    for (const char* name : {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc",
+                             "cfradial1/example_plot_ppi_single_sweep.nc",
+                             "cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc"}) {
+        VORLAN_TESTDATA_FILE(path, name);
+        auto volume = BACKEND.read(path.string());
+        ASSERT_TRUE(volume) << name << ": " << volume.error().display();
+        for (std::size_t i = 0; i < volume->sweeps.size(); i += 1 + volume->sweeps.size() / 7) {
+            auto alone = BACKEND.read_sweep(path.string(), i);
+            ASSERT_TRUE(alone) << name << " " << i;
+            const SweepData& whole = volume->sweeps[i];
+            EXPECT_EQ(whole.coordinates.time, alone->coordinates.time) << name << " " << i;
+            EXPECT_EQ(whole.coordinates.azimuth, alone->coordinates.azimuth) << name << " " << i;
+            ASSERT_EQ(whole.moments.size(), alone->moments.size()) << name << " " << i;
+            for (const auto& [moment_name, moment] : whole.moments) {
+                const MomentData& other = alone->moments.at(moment_name);
+                ASSERT_EQ(moment.data.size(), other.data.size()) << moment_name;
+                EXPECT_EQ(std::memcmp(moment.data.data(), other.data.data(), moment.data.size() * sizeof(float)), 0)
+                    << name << " " << i << " " << moment_name;
+                EXPECT_EQ(moment.units, other.units);
+                EXPECT_EQ(moment.scale_factor, other.scale_factor);
+            }
+        }
+    }
 }
 
 TEST(CfRadial1RealFiles, NotCfRadialNetCdf) {

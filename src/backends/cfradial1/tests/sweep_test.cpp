@@ -1,7 +1,6 @@
 // Sweeps: ray spans, sweep modes and which variables become moments.
 #include <gtest/gtest.h>
 
-#include "backends/cfradial1/sweep.hpp"
 #include "backends/cfradial1/sweep_modes.hpp"
 #include "backends/cfradial1/tests/volume_fixture.hpp"
 
@@ -9,14 +8,6 @@ namespace vorlan::cfradial1 {
 namespace {
 
 using namespace testing;
-
-Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
-    w.close();
-    auto file = NcFile::open(w.path());
-    if (!file) return file.error();
-    GridBudget budget(file->size_bytes());
-    return read_cfradial1_sweep(*file, index, budget);
-}
 
 TEST(CfRadial1Sweep, SecondSweepKeepsStoredValuesOfItsRays) {
     NcWriter w;

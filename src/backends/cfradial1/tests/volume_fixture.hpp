@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/cfradial1/sweep.hpp"
 #include "backends/cfradial1/tests/nc_writer.hpp"
 
 namespace vorlan::cfradial1::testing {
@@ -75,6 +76,15 @@ inline void write_volume(NcWriter& w) {
     write_coverage(w);
     write_sweeps(w);
     write_rays(w);
+}
+
+// Closes the file and reads its sweep `index`.
+inline Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
+    w.close();
+    auto file = NcFile::open(w.path());
+    if (!file) return file.error();
+    GridBudget budget(file->size_bytes());
+    return read_cfradial1_sweep(*file, index, budget);
 }
 
 }  // namespace vorlan::cfradial1::testing

@@ -88,14 +88,16 @@ TEST(FillMomentGrid, RowsFromSortedRaysPaddedWithNaN) {
     EXPECT_TRUE(nan_from(3, 1200));
 }
 
-TEST(FillMomentGrid, ConvertsThroughALazyView) {
+// A range of raw words, not floats (standard range views are out of reach:
+// clang 14 cannot instantiate those of libstdc++ 12).
+TEST(FillMomentGrid, ConvertsOtherElementTypes) {
     const std::vector<std::vector<std::uint8_t>> raw{{2, 4, 6}};
     const std::vector<std::size_t> order{0};
     const Grid<float> grid = fill_moment_grid(order, 2, [&](std::size_t index) {
-        return std::optional(raw[index] | std::views::transform([](std::uint8_t w) { return w * 0.5f; }));
+        return std::optional(std::span<const std::uint8_t>(raw[index]));
     });
-    EXPECT_EQ(grid.at_unchecked(0, 0), 1.0f);
-    EXPECT_EQ(grid.at_unchecked(0, 1), 2.0f);
+    EXPECT_EQ(grid.at_unchecked(0, 0), 2.0f);
+    EXPECT_EQ(grid.at_unchecked(0, 1), 4.0f);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST(Level2SniffBytes, MagicsAndLdmRecordHeads) {
     const Case cases[] = {
         {bytes({'A', 'R', '2', 'V'}), true, "AR2V alone"},
         {bytes({'A', 'R', '2'}), false, "AR2V cut short"},
+        {bytes({'A', 'R', 'C', 'H', 'I', 'V', 'E', '2'}), true, "ARCHIVE2 alone"},
+        {bytes({'A', 'R', 'C', 'H', 'I', 'V', 'E'}), false, "ARCHIVE2 cut short"},
         {bytes({0x1f, 0x8b}), true, "gzip signature alone"},
         {bytes({0x1f}), false, "one byte"},
         {bytes({}), false, "empty"},
@@ -67,6 +69,7 @@ TEST(Level2SniffPath, RealFilesByContent) {
         {"nexrad-level2/TDAL20191021021543V08.raw.gz", true},
         {"nexrad-level2/unwrapped/TDAL20191021021543V08.raw", true},
         {"nexrad-level2/unwrapped/example_nexrad_archive_msg31", true},
+        {"nexrad-level2/unwrapped/example_nexrad_archive_msg1", true},
         {"nexrad-level2/example_nexrad_archive_msg1.bz2", false},
         {"nexrad-level2-chunks/Level2_KLBB_single_chunk", true},
         {"nexrad-level2-chunks/netbymatt-230/20210729-123848-002-I", true},

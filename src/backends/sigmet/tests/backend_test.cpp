@@ -36,7 +36,7 @@ protected:
     const std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() /
         ("vorlan-sigmet-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    const SigmetBackend backend;
+    const SigmetBackend backend{};
 };
 
 // Sweep 0 holds DB_DBZ, sweep 1 only DB_DBZ2 (8 bits, then 16 bits per bin).
@@ -83,21 +83,42 @@ TEST_F(SigmetBackendTest, VolumeMetadataAndSweepRecords) {
     EXPECT_EQ(dbzh.scale_factor, 1.0f);
     EXPECT_EQ(dbzh.add_offset, 0.0f);
     EXPECT_EQ(std::vector<float>(dbzh.data.row(0), dbzh.data.row(0) + 4), (std::vector<float>{0, 1, 2, 3}));
-    // The 8-bit row supplies DBZH for the whole volume: sweep 1 has no DB_DBZ data.
-    const Grid<float>& second = volume->sweeps[1].moments.at("DBZH").data;
-    EXPECT_TRUE(std::all_of(second.data(), second.data() + second.size(), [](float v) { return std::isnan(v); }));
 }
 
-TEST_F(SigmetBackendTest, ReadSweepUsesTheCodesOfThatSweepAlone) {
-    const std::string path = write("two.raw", eight_then_sixteen_bit_file().bytes());
-    auto sweep = backend.read_sweep(path, 1);
-    ASSERT_TRUE(sweep.ok()) << sweep.error().display();
-    EXPECT_EQ(sweep->metadata.sweep_number, 1u);
-    const Grid<float>& dbzh = sweep->moments.at("DBZH").data;
-    EXPECT_EQ(std::vector<float>(dbzh.row(0), dbzh.row(0) + 4), (std::vector<float>{0, 1, 2, 3}));
+// Each sweep takes a moment from the data types it holds: DB_DBZ in sweep 0,
+// DB_DBZ2 in sweep 1, alike in every read path.
+TEST_F(SigmetBackendTest, EverySweepUsesTheCodesOfThatSweepAlone) {
+    IrisFile file = eight_then_sixteen_bit_file();
+    const std::string path = write("two.raw", file.bytes());
+    const std::vector<float> values = {0, 1, 2, 3};
+    const auto first_row = [](const SweepData& sweep) {
+        const Grid<float>& dbzh = sweep.moments.at("DBZH").data;
+        return std::vector<float>(dbzh.row(0), dbzh.row(0) + 4);
+    };
+    for (const auto& volume : {backend.read(path), backend.read_bytes(file.bytes())}) {
+        ASSERT_TRUE(volume.ok()) << volume.error().display();
+        for (const SweepData& sweep : volume->sweeps) EXPECT_EQ(first_row(sweep), values) << sweep.metadata.sweep_number;
+    }
+    for (std::uint64_t index : {0u, 1u}) {
+        auto sweep = backend.read_sweep(path, index);
+        ASSERT_TRUE(sweep.ok()) << sweep.error().display();
+        EXPECT_EQ(sweep->metadata.sweep_number, index);
+        EXPECT_EQ(first_row(*sweep), values);
+    }
     auto beyond = backend.read_sweep(path, 2);
     ASSERT_FALSE(beyond.ok());
     EXPECT_EQ(beyond.error().display(), "Invalid sweep index: 2");
+}
+
+TEST_F(SigmetBackendTest, EightBitTypeSuppliesAMomentBothTypesCarry) {
+    IrisFile file;
+    file.set_data_types({2, 9}).put<std::int16_t>(TASK + 938, 1);
+    file.begin_sweep(1, {{.data_type = 2}, {.data_type = 9, .bits_per_bin = 16}});
+    for (int r = 0; r < 4; ++r) file.ray(0, 0, 0, 0, {0x4240, 0x4644}).ray(0, 0, 0, 0, {33768, 33768, 33768, 33768});
+    auto volume = backend.read_bytes(file.bytes());
+    ASSERT_TRUE(volume.ok()) << volume.error().display();
+    const Grid<float>& dbzh = volume->sweeps.at(0).moments.at("DBZH").data;
+    EXPECT_EQ(std::vector<float>(dbzh.row(3), dbzh.row(3) + 4), (std::vector<float>{0, 1, 2, 3}));
 }
 
 TEST_F(SigmetBackendTest, SweepWithoutRaysFailsReadsButNotScans) {

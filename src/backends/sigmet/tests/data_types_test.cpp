@@ -25,6 +25,20 @@ TEST(SigmetDataTypes, EveryMomentWithoutUnitsOverrideHasCfMetadata) {
     }
 }
 
+TEST(SigmetDataTypes, RawZeroIsNoDataInEveryType) {
+    for (const DataTypeInfo& row : DATA_TYPES) {
+        EXPECT_TRUE(std::isnan(row.converter(0, 16.0f, 5.33f))) << row.sigmet_name;
+    }
+}
+
+TEST(SigmetDataTypes, SignalToNoiseIsCenteredInHundredthsOfADecibel) {
+    const Converter snr = find_data_type(66)->converter;
+    EXPECT_EQ(snr(32768, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(snr(32768 + 1234, 0, 0), 12.34f);
+    EXPECT_FLOAT_EQ(snr(32768 - 5600, 0, 0), -56.0f);
+    EXPECT_FLOAT_EQ(snr(65535, 0, 0), 327.67f);
+}
+
 TEST(SigmetDataTypes, ConvertersAtTheirEdges) {
     struct Case {
         Converter convert;
@@ -35,17 +49,15 @@ TEST(SigmetDataTypes, ConvertersAtTheirEdges) {
     };
     const float nan = NAN;
     const Case cases[] = {
-        {convert_dbz8, 0, 0, 0, -32.0f},
+        {convert_dbz8, 1, 0, 0, -31.5f},
         {convert_dbz8, 64, 0, 0, 0.0f},
         {convert_dbz8, 255, 0, 0, 95.5f},
-        {convert_vel8, 0, 16, 0, 0.0f},
         {convert_vel8, 1, 16, 0, -16.0f},
         {convert_vel8, 128, 16, 0, 0.0f},
         {convert_vel8, 255, 16, 0, 16.0f},
         {convert_width8, 128, 16, 0, 8.0f},
-        {convert_zdr8, 0, 0, 0, -8.0f},
+        {convert_zdr8, 1, 0, 0, -7.9375f},
         {convert_zdr8, 255, 0, 0, 7.9375f},
-        {convert_kdp8, 0, 0, 5.33f, nan},
         {convert_kdp8, 255, 0, 5.33f, nan},
         {convert_kdp8, 128, 0, 5.33f, 0.0f},
         {convert_kdp8, 129, 0, 5.33f, 0.25f / 5.33f},
@@ -57,14 +69,11 @@ TEST(SigmetDataTypes, ConvertersAtTheirEdges) {
         {convert_phidp16, 65535, 0, 0, 360.0f},
         {convert_rhohv8, 1, 0, 0, 0.0f},
         {convert_rhohv8, 254, 0, 0, 1.0f},
-        {convert_rhohv8, 0, 0, 0, nan},
         {convert_rhohv16, 65535, 0, 0, 0.999969482421875f},
         {convert_centered16, 32768, 0, 0, 0.0f},
-        {convert_centered16, 0, 0, 0, -327.68f},
+        {convert_centered16, 1, 0, 0, -327.67f},
         {convert_centered16, 65535, 0, 0, 327.67f},
         {convert_width16, 250, 0, 0, 2.5f},
-        {convert_snr16, 1063, 0, 0, 500.0f},
-        {convert_hclass, 0, 0, 0, nan},
         {convert_hclass, 3, 0, 0, 3.0f},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@ struct DataHeaderSpec {
     std::uint16_t data_type = 2;
     std::int16_t bits_per_bin = 8;
     std::int16_t rays_per_360 = 4;
+    std::uint16_t rays_written = 0;  // 0: not given
     std::uint16_t fixed_angle = 0x0100;  // 1.40625 degrees
     std::array<std::int16_t, 3> ymd = {2024, 1, 2};
     std::int32_t seconds = 3600;
@@ -88,7 +89,8 @@ public:
             const std::size_t at = bytes_.size();
             bytes_.resize(at + 76);
             put_ymds(at + 12, h.ymd[0], h.ymd[1], h.ymd[2], h.seconds, 0);
-            put(at + 26, h.rays_per_360).put(at + 34, h.fixed_angle).put(at + 36, h.bits_per_bin).put(at + 38, h.data_type);
+            put(at + 26, h.rays_per_360).put(at + 32, h.rays_written).put(at + 34, h.fixed_angle);
+            put(at + 36, h.bits_per_bin).put(at + 38, h.data_type);
         }
         return *this;
     }
@@ -109,7 +111,7 @@ public:
     // One ray as a single literal run: azimuth start / elevation / azimuth
     // end words, bins count, time offset, then `bins`, then the end code 1.
     IrisFile& ray(std::uint16_t azimuth_start, std::uint16_t elevation, std::uint16_t azimuth_end,
-                  std::uint16_t time_s, std::initializer_list<std::uint16_t> bins) {
+                  std::uint16_t time_s, const std::vector<std::uint16_t>& bins) {
         std::vector<std::uint16_t> run = {static_cast<std::uint16_t>(0x8000u | (6 + bins.size())), azimuth_start,
                                           elevation, azimuth_end, elevation, static_cast<std::uint16_t>(bins.size()),
                                           time_s};

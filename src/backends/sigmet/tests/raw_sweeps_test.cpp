@@ -97,13 +97,99 @@ TEST(SigmetRawSweeps, ThirdSweepNumberMustBeZeroOrThree) {
     }
 }
 
-TEST(SigmetRawSweeps, SlotCountComesFromTheFirstDataHeader) {
-    for (const auto& [rays_per_360, slots] : {std::pair{720, 720u}, {0, 0u}, {-5, 0u}}) {
+TEST(SigmetRawSweeps, SlotCountIsTheRaysWrittenWhereTheFirstDataHeaderGivesThem) {
+    struct Case {
+        std::int16_t rays_per_360;
+        std::uint16_t rays_written;
+        std::size_t slots;
+    };
+    for (const Case& c : {Case{720, 0, 720}, Case{720, 3, 3}, Case{720, 720, 720}, Case{720, 721, 720},
+                          Case{0, 0, 0}, Case{0, 5, 0}, Case{-5, 5, 0}}) {
         IrisFile file;
-        file.begin_sweep(1, {{.rays_per_360 = static_cast<std::int16_t>(rays_per_360)}}).ray(0, 0, 0, 0, {LOW, HIGH});
+        file.begin_sweep(1, {{.rays_per_360 = c.rays_per_360, .rays_written = c.rays_written}});
+        file.ray(0, 0, 0, 0, {LOW, HIGH});
         const SigmetFile parsed = parsed_ok(file);
         ASSERT_EQ(parsed.sweeps.size(), 1u);
-        EXPECT_EQ(parsed.sweeps[0].rays.size(), slots) << rays_per_360;
+        EXPECT_EQ(parsed.sweeps[0].rays.size(), c.slots) << c.rays_per_360 << " " << c.rays_written;
+    }
+}
+
+// An RHI task of 3600 rays per 360 degrees whose two sweeps write 5 and 4
+// rays of 1000 16-bit bins: each sweep fills two records (the second with
+// sweep number 0) and pads the rest of its last one.
+IrisFile short_rhi_sweeps(std::uint16_t first_written, std::uint16_t second_written) {
+    IrisFile file;
+    file.set_data_types({9}).put<std::uint16_t>(TASK + 782, 1000).put<std::uint16_t>(TASK + 932, 2);
+    const std::vector<std::uint16_t> bins(1000, 32868);  // 1 dBZ
+    const std::pair<std::uint16_t, std::size_t> sweeps[] = {{first_written, 5}, {second_written, 4}};
+    for (std::int16_t k = 0; k < 2; ++k) {
+        const auto& [written, rays] = sweeps[k];
+        file.begin_sweep(static_cast<std::int16_t>(k + 1),
+                         {{.data_type = 9, .bits_per_bin = 16, .rays_per_360 = 3600, .rays_written = written}});
+        for (std::size_t r = 0; r < rays; ++r)
+            file.ray(0x4000, static_cast<std::uint16_t>(0x0100 * (r + 1)), 0x4000, static_cast<std::uint16_t>(r), bins);
+    }
+    file.pad_to_record();
+    return file;
+}
+
+TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
+    IrisFile counted = short_rhi_sweeps(5, 4);
+    ASSERT_EQ(counted.bytes().size(), 5 * RECORD);
+    const SigmetFile parsed = parsed_ok(counted);
+    ASSERT_EQ(parsed.sweeps.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& rays = parsed.sweeps[k].rays;
+        ASSERT_EQ(rays.size(), 5 - k);
+        for (std::size_t r = 0; r < rays.size(); ++r) {
+            EXPECT_EQ(rays[r].elevation_deg, static_cast<float>(0x0100 * (r + 1) * 360.0 / 65536.0));
+            EXPECT_EQ(rays[r].azimuth_deg, 90.0f);
+            EXPECT_EQ(values_of(rays[r], 9, 1000), std::vector<float>(1000, 1.0f));
+        }
+    }
+
+    // Without a count written the first sweep's rays stop at the second
+    // sweep's record, its padding dropped, and the second sweep still reads.
+    IrisFile uncounted_file = short_rhi_sweeps(0, 4);
+    const SigmetFile uncounted = parsed_ok(uncounted_file);
+    ASSERT_EQ(uncounted.sweeps.size(), 2u);
+    const auto& first = uncounted.sweeps[0].rays;
+    ASSERT_EQ(first.size(), 3600u);
+    EXPECT_EQ(std::ranges::count_if(first, [](const RawRay& ray) { return !ray.values.empty(); }), 5);
+    EXPECT_FALSE(std::isnan(first[4].elevation_deg));
+    EXPECT_TRUE(std::isnan(first[5].elevation_deg));
+    EXPECT_EQ(uncounted.sweeps[1].rays.size(), 4u);
+    EXPECT_EQ(values_of(uncounted.sweeps[1].rays[3], 9, 1000), std::vector<float>(1000, 1.0f));
+}
+
+// A ray position empty in every data type is not a ray written: where the
+// count is given it takes no slot, so the last ray written still has one.
+TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
+    struct Case {
+        std::uint16_t written;
+        std::vector<float> times;  // one per slot
+    };
+    for (const Case& c : {Case{3, {1, 2, 3}}, Case{0, {1, 0, 2, 3}}}) {
+        IrisFile file;
+        file.set_data_types({2, 9});
+        file.begin_sweep(1, {{.data_type = 2, .rays_written = c.written},
+                             {.data_type = 9, .bits_per_bin = 16}});
+        // Position 1 is empty in both types; the others carry time offsets 1, 2, 3.
+        for (std::uint16_t r : {1, 0, 2, 3}) {
+            if (r == 0) {
+                file.words({1, 1});
+                continue;
+            }
+            const auto azimuth = static_cast<std::uint16_t>(0x1000 * r);
+            file.ray(azimuth, 0, azimuth, r, {LOW, HIGH}).ray(0, 0, 0, 0, {32868, 32868, 32868, 32868});
+        }
+        const SigmetFile parsed = parsed_ok(file);
+        const auto& rays = parsed.sweeps.at(0).rays;
+        std::vector<float> times;
+        for (const RawRay& ray : rays) times.push_back(ray.time_offset_s);
+        EXPECT_EQ(times, c.times) << c.written;
+        EXPECT_EQ(std::ranges::count_if(rays, [](const RawRay& ray) { return std::isnan(ray.azimuth_deg); }),
+                  c.written ? 0 : 1);
     }
 }
 
@@ -140,18 +226,21 @@ TEST(SigmetRawSweeps, AzimuthIsTheMeanAcrossNorth) {
 TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
     IrisFile file;
     file.put<std::uint16_t>(TASK + 782, 5).begin_sweep(1, {{}}).ray(0, 0, 0, 0, {LOW, HIGH, 0xFF48});
-    // A literal run that stops short: the bins after it hold raw 0 (-32 dBZ).
+    // A literal run that stops short: the bins after it hold raw 0, no data.
     file.ray(0, 0, 0, 0, {LOW});
     const SigmetFile parsed = parsed_ok(file);
     EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
-    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[1], 2, 5), (std::vector<float>{0.0f, 1.0f, -32.0f, -32.0f, -32.0f}));
+    const std::vector<float> short_ray = *values_of(parsed.sweeps.at(0).rays[1], 2, 5);
+    EXPECT_EQ(short_ray[0], 0.0f);
+    EXPECT_EQ(short_ray[1], 1.0f);
+    EXPECT_TRUE(std::all_of(short_ray.begin() + 2, short_ray.end(), [](float v) { return std::isnan(v); }));
 }
 
 TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
     IrisFile accepted;
     accepted.begin_sweep(1, {{}}).words({20, 1});
     const SigmetFile parsed = parsed_ok(accepted);
-    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2), std::vector<float>(4, -32.0f));
+    EXPECT_TRUE(std::ranges::all_of(*values_of(parsed.sweeps.at(0).rays[0], 2), [](float v) { return std::isnan(v); }));
     EXPECT_TRUE(parsed.sweeps.at(0).rays[0].values.at(2).head.empty());  // nothing stored for a run of zeros
 
     IrisFile refused;
@@ -166,11 +255,11 @@ TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
 TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     IrisFile narrow;
     narrow.set_data_types({2, 9}).begin_sweep(1, {{.data_type = 2, .bits_per_bin = 4}, {.data_type = 9, .bits_per_bin = 16}});
-    narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 0, 65535});
+    narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 1, 65535});
     const SigmetFile narrow_parsed = parsed_ok(narrow);
     const RawRay& ray = narrow_parsed.sweeps.at(0).rays[0];
     EXPECT_FALSE(values_of(ray, 2));
-    EXPECT_EQ(*values_of(ray, 9), (std::vector<float>{0.0f, 1.0f, -327.68f, 327.67f}));
+    EXPECT_EQ(*values_of(ray, 9), (std::vector<float>{0.0f, 1.0f, -327.67f, 327.67f}));
     EXPECT_TRUE(std::isnan(ray.azimuth_deg));  // only the first header's ray sets the geometry
 
     IrisFile unknown;

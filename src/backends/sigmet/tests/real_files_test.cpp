@@ -47,17 +47,19 @@ TEST(SigmetRealFiles, SixteenBitPpiWithAnUnhandledType) {
     const SweepData& sweep = volume->sweeps.at(0);
     EXPECT_EQ(moment_names(sweep), (std::set<std::string>{"DBTH", "DBZH", "KDP", "PHIDP", "RHOHV", "SNRH", "SQIH",
                                                           "VRADH", "WRADH", "ZDR"}));
+    // 359 of the 360 slots per 360 degrees were written: one row per ray.
     const auto& azimuth = sweep.coordinates.azimuth;
-    ASSERT_EQ(azimuth.size(), 360u);
+    ASSERT_EQ(azimuth.size(), 359u);
     EXPECT_EQ(sweep.coordinates.range.size(), 833u);
-    // One slot holds no ray: it sorts last, with NaN angles and the sweep start as its time.
-    EXPECT_TRUE(std::isnan(azimuth.back()));
-    EXPECT_TRUE(std::is_sorted(azimuth.begin(), azimuth.end() - 1));
-    const auto& time = sweep.coordinates.time;
-    EXPECT_EQ(time.back(), *std::min_element(time.begin(), time.end()));
-    EXPECT_NEAR(time.back(), static_cast<double>(volume->metadata.time_coverage_start.unix_seconds()), 1.0);
+    EXPECT_TRUE(std::ranges::none_of(azimuth, [](float a) { return std::isnan(a); }));
+    EXPECT_TRUE(std::ranges::none_of(sweep.coordinates.elevation, [](float e) { return std::isnan(e); }));
+    EXPECT_TRUE(std::is_sorted(azimuth.begin(), azimuth.end()));
+    // Raw 0 is no data (not -327.68 dBZ), and SNR is in the centred 16-bit form.
     const Grid<float>& dbzh = sweep.moments.at("DBZH").data;
-    EXPECT_TRUE(std::all_of(dbzh.row(359), dbzh.row(359) + 833, [](float v) { return std::isnan(v); }));
+    EXPECT_TRUE(std::none_of(dbzh.data(), dbzh.data() + dbzh.size(), [](float v) { return v < -327.0f; }));
+    const Grid<float>& snr = sweep.moments.at("SNRH").data;
+    EXPECT_TRUE(std::all_of(snr.data(), snr.data() + snr.size(),
+                            [](float v) { return std::isnan(v) || (v > -60.0f && v < 80.0f); }));
 }
 
 TEST(SigmetRealFiles, EightBitTenSweepVolume) {

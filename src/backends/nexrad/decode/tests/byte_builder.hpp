@@ -22,6 +22,7 @@ public:
     Bytes& i16(std::int16_t v) { return be(static_cast<std::uint16_t>(v)); }
     Bytes& u32(std::uint32_t v) { return be(v); }
     Bytes& i32(std::int32_t v) { return be(static_cast<std::uint32_t>(v)); }
+    Bytes& u64(std::uint64_t v) { return be(v); }
     Bytes& f32(float v) { return be(std::bit_cast<std::uint32_t>(v)); }
     Bytes& text(std::string_view s) { return raw(s.data(), s.size()); }
     Bytes& zeros(std::size_t n) {

@@ -1,0 +1,137 @@
+"""Dumps what Py-ART and xradar return for every CfRadial1 case, and the time coverage
+netCDF4 reads from the file (peer environment).
+
+Usage: python cfradial1_dump_peers.py OUT_DIR. Both peers mask and scale on reading
+(netCDF4 and xarray apply _FillValue, scale_factor and add_offset); masked gates become
+NaN. Times are seconds since the time variable's reference, as the file stores them.
+"""
+
+import datetime
+import os
+import pathlib
+import sys
+import warnings
+
+import numpy as np
+
+import cfradial1_cases
+import sweepdump
+
+os.environ.setdefault("PYART_QUIET", "1")
+warnings.simplefilter("ignore")
+
+COVERAGE = ("time_coverage_start", "time_coverage_end")
+
+
+def _grid(values):
+    return np.ma.filled(np.ma.asarray(values).astype(np.float32), np.nan)
+
+
+def _seconds_format(when):
+    return when.strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def netcdf4_coverage(path):
+    """Each end from the global attribute, else the variable, else the time variable's span."""
+    import netCDF4
+    with netCDF4.Dataset(path) as ds:
+        times = ds["time"]
+        span = netCDF4.num2date([times[:].min(), times[:].max()], times.units,
+                                only_use_cftime_datetimes=False, only_use_python_datetimes=True)
+        found = []
+        for end, name in enumerate(COVERAGE):
+            text = getattr(ds, name, None)
+            if not isinstance(text, str) and name in ds.variables:
+                variable = ds[name]
+                text = variable[:].tobytes().split(b"\0")[0].decode().rstrip(" ") \
+                    if variable.dtype != str else variable[...].item()
+            if text:
+                stated = datetime.datetime.fromisoformat(text).astimezone(datetime.timezone.utc)
+                found.append((_seconds_format(stated), name))
+            else:
+                found.append((_seconds_format(span[end]), "time"))
+        return [text for text, _ in found], [source for _, source in found]
+
+
+def netcdf4_integer_fills(path):
+    """Each moment's integer _FillValue after scaling: gates the peers mask and _vorlan,
+    which reports only a 32-bit float fill value, leaves as stored."""
+    import netCDF4
+    fills = {}
+    with netCDF4.Dataset(path) as ds:
+        for name, variable in ds.variables.items():
+            fill = getattr(variable, "_FillValue", None)
+            if fill is None or variable.dtype.kind not in "iu":
+                continue
+            value = np.float32(fill)
+            value = value * np.float32(getattr(variable, "scale_factor", 1.0))
+            fills[name] = float(value + np.float32(getattr(variable, "add_offset", 0.0)))
+    return fills
+
+
+def pyart_view(path):
+    import pyart
+    radar = pyart.io.read_cfradial(str(path))
+    sweeps = []
+    for index in range(radar.nsweeps):
+        rays = radar.get_slice(index)
+        sweeps.append({"number": index,
+                       "azimuth": radar.azimuth["data"][rays].astype(np.float32),
+                       "elevation": radar.elevation["data"][rays].astype(np.float32),
+                       "time": np.asarray(radar.time["data"][rays], dtype=np.float64),
+                       "range": radar.range["data"].astype(np.float32),
+                       "moments": {name: _grid(field["data"][rays]) for name, field in radar.fields.items()},
+                       "notes": {"fixed_angle": float(np.float32(radar.fixed_angle["data"][index]))}})
+    return sweeps
+
+
+def xradar_view(path):
+    import cftime
+    import netCDF4
+    import xradar
+    with netCDF4.Dataset(path) as ds:
+        units = ds["time"].units
+    base = np.datetime64(cftime.num2date(0, units, only_use_cftime_datetimes=False,
+                                         only_use_python_datetimes=True).replace(tzinfo=None), "ns")
+    tree = xradar.io.open_cfradial1_datatree(str(path))
+    sweeps = []
+    for index, group in enumerate(sorted((k for k in tree.children if k.startswith("sweep_")),
+                                         key=lambda k: int(k.split("_")[1]))):
+        ds = tree[group].to_dataset().load()
+        first = ds["time"].dims[0]
+        moments = {name: _grid(ds[name].values) for name in ds.data_vars
+                   if ds[name].dims == (first, "range")}
+        sweeps.append({"number": index,
+                       "azimuth": ds["azimuth"].values.astype(np.float32),
+                       "elevation": ds["elevation"].values.astype(np.float32),
+                       "time": (ds["time"].values - base) / np.timedelta64(1, "s"),
+                       "range": ds["range"].values.astype(np.float32),
+                       "moments": moments,
+                       "notes": {"fixed_angle": float(np.float32(ds["sweep_fixed_angle"].values))}})
+    return sweeps
+
+
+def main():
+    out_dir = pathlib.Path(sys.argv[1])
+    out_dir.mkdir(parents=True, exist_ok=True)
+    for case in cfradial1_cases.all_cases():
+        try:
+            coverage, sources = netcdf4_coverage(case.path)
+            reference = {"coverage": coverage, "coverage_sources": sources, "error": None,
+                         "integer_fills": netcdf4_integer_fills(case.path)}
+        except Exception as error:
+            reference = {"error": f"{type(error).__name__}: {error}"}
+        sweepdump.save(sweepdump.case_file(out_dir, "netcdf4", case.name), [],
+                       {**reference, "reader": "netcdf4", "case": case.name})
+        for reader, view in (("pyart", pyart_view), ("xradar", xradar_view)):
+            try:
+                sweeps, info = view(case.path), {"error": None}
+            except Exception as error:
+                sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
+            sweepdump.save(sweepdump.case_file(out_dir, reader, case.name), sweeps,
+                           {**info, "reader": reader, "case": case.name})
+        print(f"peers: {case.name}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,14 @@
+"""The SIGMET/IRIS inputs of the cross-check: every file of the test data's sigmet folder.
+
+The RAW files are read by every reader; the two IRIS product files (one gzip-wrapped)
+are there to show that each reader refuses them. Plain standard library, like cases.
+"""
+
+import cases
+
+
+def all_cases():
+    """Every file of the sigmet folder, in name order, each read from its path."""
+    folder = cases.testdata_dir() / "sigmet"
+    return [cases.Case(f"sigmet/{path.name}", path, "file")
+            for path in sorted(folder.iterdir()) if path.is_file()]

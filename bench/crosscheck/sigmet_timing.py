@@ -1,0 +1,46 @@
+"""Times whole reads of every SIGMET case with one reader; writes medians as timing does.
+
+Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan (project
+environment), pyart or xradar (peer environment). A whole read starts from the file's
+path and ends when every moment of every sweep is a NumPy array.
+"""
+
+import os
+import warnings
+
+import sigmet_cases
+import timing
+
+
+def _vorlan_reader():
+    import _vorlan
+    import vorlan_read
+
+    def read(case):
+        vorlan_read.take_sweeps(_vorlan.read_sigmet(str(case.path)))
+    return read
+
+
+def _pyart_reader():
+    os.environ.setdefault("PYART_QUIET", "1")
+    import pyart
+    warnings.simplefilter("ignore")
+
+    def read(case):
+        pyart.io.read_sigmet(str(case.path), file_field_names=True)  # every data type, at once
+    return read
+
+
+def _xradar_reader():
+    import xradar
+    warnings.simplefilter("ignore")
+
+    def read(case):
+        xradar.io.open_iris_datatree(str(case.path)).load()  # the moments load lazily otherwise
+    return read
+
+
+READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
+
+if __name__ == "__main__":
+    timing.main(READERS, sigmet_cases.all_cases)

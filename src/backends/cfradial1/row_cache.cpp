@@ -1,0 +1,47 @@
+// Reading small sweeps' moment rows out of blocks read ahead.
+#include "backends/cfradial1/row_cache.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "backends/cfradial1/moment.hpp"
+
+namespace vorlan::cfradial1 {
+namespace {
+
+// Below this many cells (256 KB of float32) a sweep's own read costs more in
+// library overhead than copying its rows out of a block.
+constexpr std::size_t SMALL_SWEEP_CELLS = std::size_t{1} << 16;
+// A block holds up to this many cells (1 MB) per variable.
+constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 18;
+
+}  // namespace
+
+Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t start, std::size_t end,
+                                         std::size_t gates) {
+    const std::size_t rays = end + 1 - start;
+    const std::size_t stored_rows = variable.lengths.empty() ? 0 : variable.lengths[0];
+    if (rays == 0 || gates == 0 || rays * gates >= SMALL_SWEEP_CELLS || end >= stored_rows)
+        return read_cfradial1_moment_grid(variable, start, end, gates);
+
+    Block& block = blocks_[variable.id];
+    const bool held = block.gates == gates && start >= block.first_row && end < block.first_row + block.rows;
+    if (!held) {
+        block.first_row = start;
+        block.rows = std::min(stored_rows - start, std::max(rays, BLOCK_CELLS / gates));
+        block.gates = gates;
+        block.values.resize(block.rows * gates);
+        const std::array<std::size_t, 2> first{start, 0};
+        const std::array<std::size_t, 2> count{block.rows, gates};
+        if (!read_slab(variable, first, count, block.values.data())) {
+            blocks_.erase(variable.id);
+            return read_cfradial1_moment_grid(variable, start, end, gates);
+        }
+    }
+    auto grid = Grid<float>::uninitialized(rays, gates);
+    std::memcpy(grid.data(), block.values.data() + (start - block.first_row) * gates, rays * gates * sizeof(float));
+    return grid;
+}
+
+}  // namespace vorlan::cfradial1

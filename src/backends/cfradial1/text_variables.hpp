@@ -1,0 +1,27 @@
+// Texts stored in netCDF variables: fixed-width character arrays and netCDF
+// strings, each library call under the netCDF lock.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backends/cfradial1/variables.hpp"
+
+namespace vorlan::cfradial1 {
+
+// A fixed-width text field: up to its first zero byte, trailing blanks cut,
+// UTF-8 with invalid sequences replaced.
+std::string fixed_width_text(std::string_view bytes);
+
+// Every byte of a character variable, flattened in storage order; nothing
+// when the read fails.
+std::optional<std::string> read_all_chars(const Variable& variable);
+
+// Entry `j` of a one-dimensional netCDF string variable, or the value of one
+// without dimensions (`j` 0), up to its zero byte as UTF-8; nothing when the
+// read or the release of the library's copy fails.
+std::optional<std::string> read_string_entry(const Variable& variable, std::size_t j);
+
+}  // namespace vorlan::cfradial1

@@ -1,0 +1,38 @@
+// Where a CfRadial1 file keeps its time coverage: global attributes, the
+// variables of the same names, or the span of the time variable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backends/cfradial1/nc_file.hpp"
+#include "errors.hpp"
+#include "records.hpp"
+
+namespace vorlan::cfradial1 {
+
+struct TimeCoverage {
+    UtcDateTime start;
+    UtcDateTime end;
+};
+
+// Each end from, in this order, the global attribute time_coverage_start /
+// time_coverage_end, the variable of that name (a character array or a
+// netCDF string), or the smallest / largest value of the time variable in
+// its "seconds since" units. MissingAttribute naming the end when none of
+// the three gives a time; a failing lookup other than "not found" is NetCdf.
+Result<TimeCoverage> read_time_coverage(const NcFile& file);
+
+// The text of the variable `name`: a character array up to its first zero
+// byte with trailing blanks cut, or the first entry of a netCDF string
+// variable. Nothing when absent, of another type or unreadable.
+Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name);
+
+// The instant of "seconds since <date-time>": the date-time as RFC 3339, or
+// as CF allows it, with a blank before the time, the time or its seconds
+// left out, and a zone (Z, UTC or a signed or unsigned hh[:mm] offset, after
+// an optional blank) that defaults to UTC. Nothing for any other text.
+std::optional<UtcDateTime> parse_seconds_since(std::string_view units);
+
+}  // namespace vorlan::cfradial1
