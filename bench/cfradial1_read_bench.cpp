@@ -16,18 +16,10 @@
 #include <vector>
 
 #include "backends/cfradial1/backend.hpp"
-#include "median.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(2);
-}
 
 void check(int status, const std::string& what) {
     if (status != NC_NOERR) fail(what + ": " + nc_strerror(status));

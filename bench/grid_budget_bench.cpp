@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "backends/cfradial1/backend.hpp"
 #include "backends/common/bz2_stream.hpp"
 #include "backends/nexrad/level2.hpp"
@@ -27,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::byte>;
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "grid_budget_bench: %s\n", message.c_str());
-    std::exit(1);
-}
 
 Bytes gunzip(const Bytes& packed) {
     z_stream stream{};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/decode/volume.hpp"
 #include "util/pool.hpp"
@@ -26,10 +27,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using vorlan::nexrad::RecordSpan;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Best time of `repeat` runs of work(), which returns what the run made:
 // freeing that is left out of the timing.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "median.hpp"
+#include "bench_support.hpp"
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/demux/sweep.hpp"
 #include "util/pool.hpp"
@@ -21,7 +21,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int REPEATS = 31;
 
 // KLOT 2026-03-28, elevation 1: chunks 2 to 7, 720 radials.

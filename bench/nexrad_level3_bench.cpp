@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "backends/nexrad_level3/decode/header.hpp"
 #include "backends/nexrad_level3/decode/symbology.hpp"  // SYMBOLOGY_CAP_BYTES
 #include "backends/nexrad_level3/decode/volume.hpp"
@@ -22,7 +23,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int BATCHES = 5;
 
 template <class Work>
@@ -31,7 +31,7 @@ double seconds_per_call(int batch, Work&& work) {
     for (int b = 0; b < BATCHES; ++b) {
         const auto start = Clock::now();
         for (int i = 0; i < batch; ++i) work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, seconds_since(start));
     }
     return best / batch;
 }

@@ -31,20 +31,14 @@
 #include "backends/nexrad/decode/volume.hpp"
 #include "backends/nexrad/level2.hpp"
 #include "backends/nexrad/volume.hpp"
-#include "median.hpp"
+#include "bench_support.hpp"
 #include "util/grid_budget.hpp"
 #include "util/pool.hpp"
 #include "util/read_file.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace nexrad = vorlan::nexrad;
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(2);
-}
 
 // Wall and CPU seconds and minor faults of one timed step.
 struct Cost {

@@ -10,12 +10,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "median.hpp"
+#include "bench_support.hpp"
 #include "util/pool.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 double micros_since(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "median.hpp"
+#include "bench_support.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/volume.hpp"
 #include "util/pool.hpp"
@@ -19,14 +19,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(2);
-}
 
 }  // namespace
 
