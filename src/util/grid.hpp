@@ -29,7 +29,6 @@ public:
 
     Grid() = default;
 
-
     // Zero-filled grid; throws std::bad_alloc when memory runs out.
     Grid(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {
         allocate();
