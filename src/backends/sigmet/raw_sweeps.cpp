@@ -65,15 +65,20 @@ Result<std::vector<DataHeader>> read_data_headers(std::span<const std::byte> fil
     return headers;
 }
 
-// Mean of the start and end azimuths across north, in [0, 360).
-float ray_azimuth(std::uint16_t start_word, std::uint16_t end_word) {
+// The centre of a ray's start and end angles, across 0 where they lie on
+// either side of it, in [0, 360).
+float centre_angle(std::uint16_t start_word, std::uint16_t end_word) {
     const float start = binary_angle_16(start_word);
     float end = binary_angle_16(end_word);
     if (std::fabs(end - start) > 180.0f) end += start > end ? 360.0f : -360.0f;
-    float azimuth = std::fmod((end + start) * 0.5f, 360.0f);
-    if (azimuth < 0.0f) azimuth += 360.0f;
-    return azimuth;
+    float centre = std::fmod((end + start) * 0.5f, 360.0f);
+    if (centre < 0.0f) centre += 360.0f;
+    return centre;
 }
+
+// Elevations below the horizon are angles near 360; over-the-top RHI rays
+// reach past 90 and stay as they are.
+float signed_angle(float angle_deg) { return angle_deg > 180.0f ? angle_deg - 360.0f : angle_deg; }
 
 // A negative count is corrupt; it gets no slots rather than a huge allocation.
 std::size_t rays_per_360(const DataHeader& header) {
@@ -118,8 +123,8 @@ public:
         }
         if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
         if (sets_geometry) {
-            slot.azimuth_deg = ray_azimuth(ray_[0], ray_[2]);
-            slot.elevation_deg = binary_angle_16(ray_[1]);
+            slot.azimuth_deg = centre_angle(ray_[0], ray_[2]);
+            slot.elevation_deg = signed_angle(centre_angle(ray_[1], ray_[3]));
             slot.time_offset_s = static_cast<float>(ray_[5]);
         }
         return true;

@@ -30,8 +30,9 @@ struct RayValues {
 struct RawRay {
     // The bins of each known data type this ray delivered, bin_count each.
     std::unordered_map<std::uint8_t, RayValues> values;
+    // Both at the centre of the ray's start and end angles.
     float azimuth_deg = std::numeric_limits<float>::quiet_NaN();    // [0, 360)
-    float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // [0, 360): negative angles near 360
+    float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // (-180, 180]
     float time_offset_s = 0.0f;  // since the sweep start
 };
 

@@ -207,19 +207,24 @@ TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
     EXPECT_EQ(rays[1].time_offset_s, 3.0f);
 }
 
-TEST(SigmetRawSweeps, AzimuthIsTheMeanAcrossNorth) {
+// Azimuth and elevation are the centre of the start and end words, across 0;
+// elevations above 180 degrees lie below the horizon.
+TEST(SigmetRawSweeps, RayAnglesAreTheCentreOfStartAndEnd) {
     struct Case {
         std::uint16_t start, end;
-        float azimuth;
+        float azimuth, elevation;
     };
-    for (const Case& c : {Case{0xFF00, 0x0100, 0.0f}, Case{0x2000, 0x2200, 46.40625f}, Case{0x0100, 0xFF00, 0.0f},
-                          Case{0xFE00, 0x0000, 358.59375f}}) {
+    for (const Case& c : {Case{0xFF00, 0x0100, 0.0f, 0.0f}, Case{0x2000, 0x2200, 46.40625f, 46.40625f},
+                          Case{0x0100, 0xFF00, 0.0f, 0.0f}, Case{0xFE00, 0x0000, 358.59375f, -1.40625f},
+                          Case{0xFFF0, 0xFFE0, 359.8681640625f, -0.1318359375f}, Case{0x7900, 0x7A00, 170.859375f, 170.859375f},
+                          Case{0x8000, 0x8000, 180.0f, 180.0f}, Case{0x8002, 0x8002, 180.010986328125f, -179.989013671875f}}) {
         IrisFile file;
-        file.begin_sweep(1, {{}}).ray(c.start, 0xFFFF, c.end, 0, {LOW, HIGH});
+        // One ray of two 8-bit words: start azimuth and elevation, end azimuth and elevation, bins, time.
+        file.begin_sweep(1, {{}}).words({0x8008, c.start, c.start, c.end, c.end, 4, 0, LOW, HIGH, 1});
         const SigmetFile parsed = parsed_ok(file);
         const RawRay& ray = parsed.sweeps.at(0).rays[0];
         EXPECT_EQ(ray.azimuth_deg, c.azimuth) << c.start << " " << c.end;
-        EXPECT_EQ(ray.elevation_deg, static_cast<float>(0xFFFF * 360.0 / 65536.0));  // no wrap to negative
+        EXPECT_EQ(ray.elevation_deg, c.elevation) << c.start << " " << c.end;
     }
 }
 
