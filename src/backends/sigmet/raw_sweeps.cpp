@@ -94,6 +94,11 @@ std::size_t slot_count(const DataHeader& header) {
     return counts_rays_written(header) ? header.rays_written : rays_per_360(header);
 }
 
+// The sweep number of the record at `record`, whose header lies inside `file`.
+std::int16_t sweep_number_at(std::span<const std::byte> file, std::uint64_t record) {
+    return field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
+}
+
 // What one ray position of the stream held.
 enum class RayPosition { NothingRead, Empty, Written };
 
@@ -108,10 +113,12 @@ public:
         literal_end_ = 0;
         std::size_t write_position = 0;
         bool empty = true;
+        zeros_only_ = true;
         while (true) {
             VORLAN_TRY_ASSIGN(code, words.read_record_u16());
             if (code == END_OF_RAY) break;
             empty = false;
+            zeros_only_ = zeros_only_ && code == 0;
             const bool literal = (code & 0x8000u) != 0;
             VORLAN_TRY(decode_rle_code(words, ray_, write_position, literal, static_cast<std::uint16_t>(code & 0x7FFFu)));
             if (literal) literal_end_ = std::max(literal_end_, std::min(write_position, ray_.size()));
@@ -131,8 +138,9 @@ public:
     }
 
     // Decodes the rays of every data type at one ray position into `slot`.
-    // A ray cut by the next sweep's record is the writer's padding, not data:
-    // the words end there and the ray is dropped.
+    // A ray cut by the next sweep's record, and zeros that run to the end of
+    // the file, are the writer's padding, not data: the words end there and
+    // the ray is dropped.
     Result<RayPosition> decode_position(RecordWords& words, std::span<const DataHeader> headers, RawRay& slot) {
         RayPosition position = RayPosition::NothingRead;
         for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
@@ -140,13 +148,26 @@ public:
             if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
             auto written = decode_ray(words, header, t == 0, slot);
             if (!written) {
-                if (words.reached_other_sweep()) break;
+                if (words.reached_other_sweep() || zeros_only_) break;
                 return std::move(written).error();
             }
             if (*written) position = RayPosition::Written;
             else if (position == RayPosition::NothingRead) position = RayPosition::Empty;
         }
         return position;
+    }
+
+    // Reads on over the positions a counted sweep leaves empty after its
+    // last ray, which may spill into a continuation record; stops, without
+    // moving, before anything else.
+    void skip_empty_positions(RecordWords& words, std::span<const DataHeader> headers) {
+        while (true) {
+            RecordWords ahead = words;
+            RawRay unused;
+            auto position = decode_position(ahead, headers, unused);
+            if (!position || *position != RayPosition::Empty) return;
+            words = ahead;
+        }
     }
 
 private:
@@ -183,6 +204,7 @@ private:
     const SweepWalkSetup& setup_;
     std::vector<std::uint16_t> ray_;
     std::size_t literal_end_ = 0;  // first word of ray_ no literal run of the current ray reached
+    bool zeros_only_ = false;      // every code word of the current ray so far was 0
     std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
 };
 
@@ -193,10 +215,11 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
     SweepDecoder decoder(setup);
     std::uint64_t record = setup.raw_data_start;
     for (std::uint32_t k = 0; k < setup.sweep_count; ++k) {
+        const auto number = static_cast<std::int32_t>(k) + 1;
         // A record header cut by the end of the file ends the walk as the end does.
         if (record + RECORD_HEADER_BYTES > file.size()) break;
-        const auto sweep_number = field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
-        if (sweep_number != 0 && sweep_number != static_cast<std::int32_t>(k) + 1) break;
+        const std::int16_t first_number = sweep_number_at(file, record);
+        if (first_number != 0 && first_number != number) break;
 
         VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
         RawSweep sweep;
@@ -212,8 +235,7 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
         // Where the rays written are counted, a position left empty in every
         // data type is not one of them and takes no slot.
         const bool counted = !headers.empty() && counts_rays_written(headers.front());
-        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(),
-                          static_cast<std::int32_t>(k) + 1);
+        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
         for (std::size_t filled = 0; filled < sweep.rays.size();) {
             RawRay& slot = sweep.rays[filled];
             VORLAN_TRY_ASSIGN(position, decoder.decode_position(words, headers, slot));
@@ -223,8 +245,11 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
             }
             ++filled;
         }
+        if (counted) decoder.skip_empty_positions(words, headers);
         sweeps.push_back(std::move(sweep));
         record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
+        // Records left that carry this sweep's number are its own, not the next sweep's.
+        while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) == number) record += RECORD_BYTES;
     }
     return sweeps;
 }

@@ -61,29 +61,36 @@ TEST(SigmetRawSweeps, SweepEndingOnARecordBoundaryIsFollowedByTheNextRecord) {
     EXPECT_EQ(*values_of(parsed.sweeps[1].rays[0], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
 }
 
-TEST(SigmetRawSweeps, FileEndingBetweenRaysLeavesTheRemainingSlotsEmpty) {
-    IrisFile file;
-    file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
-    const SigmetFile parsed = parsed_ok(file);
-    ASSERT_EQ(parsed.sweeps.size(), 1u);
-    const auto& rays = parsed.sweeps[0].rays;
-    ASSERT_EQ(rays.size(), 4u);
-    EXPECT_EQ(rays[1].time_offset_s, 8.0f);
-    for (std::size_t r : {2, 3}) {
-        EXPECT_TRUE(std::isnan(rays[r].azimuth_deg));
-        EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
-        EXPECT_EQ(rays[r].time_offset_s, 0.0f);
-        EXPECT_TRUE(rays[r].values.empty());
+// Zero padding after the last ray, to the end of the file, ends the sweep as
+// the end of the file does.
+TEST(SigmetRawSweeps, FileEndingBetweenRaysOrInZeroPaddingLeavesTheRemainingSlotsEmpty) {
+    for (std::size_t padding_words : {0, 100, 3100}) {  // none, inside the record, into the next one
+        IrisFile file;
+        file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
+        file.words(std::vector<std::uint16_t>(padding_words, 0));
+        const SigmetFile parsed = parsed_ok(file);
+        ASSERT_EQ(parsed.sweeps.size(), 1u);
+        const auto& rays = parsed.sweeps[0].rays;
+        ASSERT_EQ(rays.size(), 4u);
+        EXPECT_EQ(rays[1].time_offset_s, 8.0f);
+        for (std::size_t r : {2, 3}) {
+            EXPECT_TRUE(std::isnan(rays[r].azimuth_deg)) << padding_words;
+            EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
+            EXPECT_EQ(rays[r].time_offset_s, 0.0f);
+            EXPECT_TRUE(rays[r].values.empty());
+        }
     }
 }
 
 TEST(SigmetRawSweeps, FileEndingInsideARayFails) {
-    IrisFile file;
-    file.begin_sweep(1, {{}}).words({0x8008, 0, 0, 0});
-    auto parsed = parse_sigmet_file(file.bytes());
-    ASSERT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
-                                            ": unexpected EOF reading u16");
+    for (const auto& ray : {std::vector<std::uint16_t>{0x8008, 0, 0, 0}, {0, 0, 0x8008, 0}, {0, 5}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{}}).words(ray);
+        auto parsed = parse_sigmet_file(file.bytes());
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
+                                                ": unexpected EOF reading u16");
+    }
 }
 
 TEST(SigmetRawSweeps, ThirdSweepNumberMustBeZeroOrThree) {
@@ -190,6 +197,40 @@ TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
         EXPECT_EQ(times, c.times) << c.written;
         EXPECT_EQ(std::ranges::count_if(rays, [](const RawRay& ray) { return std::isnan(ray.azimuth_deg); }),
                   c.written ? 0 : 1);
+    }
+}
+
+// A sweep counting 3 rays written of 4 positions whose third ray ends on the
+// record boundary, so that what follows it lies in a continuation record.
+TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords) {
+    struct Case {
+        std::vector<std::uint16_t> tail;  // after the third ray
+        std::int16_t continuation;        // sweep number of the record holding the tail
+        std::int16_t second;              // first record of the second sweep
+    };
+    for (const Case& c : {Case{{1}, 1, 2}, Case{{1}, 0, 2}, Case{{0}, 1, 2}, Case{{}, 0, 0}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{.rays_written = 3}}).ray(0x1000, 0, 0x1000, 1, {LOW, HIGH}).ray(0x2000, 0, 0x2000, 2, {LOW, HIGH});
+        file.words(std::vector<std::uint16_t>((2 * RECORD - (RECORD + 88 + 3 * 20)) / 2, 0));
+        file.ray(0x3000, 0, 0x3000, 3, {LOW, HIGH});
+        ASSERT_EQ(file.bytes().size(), 2 * RECORD);
+        file.words(c.tail);
+        if (!c.tail.empty()) file.put<std::int16_t>(2 * RECORD + 2, c.continuation);
+        file.begin_sweep(c.second, {{.fixed_angle = 0x4000}});
+        for (std::uint16_t r = 0; r < 4; ++r) file.ray(0, 0, 0, r, {HIGH, LOW});
+
+        const SigmetFile parsed = parsed_ok(file);
+        ASSERT_EQ(parsed.sweeps.size(), 2u) << c.tail.size() << " " << c.continuation;
+        const auto& first = parsed.sweeps[0].rays;
+        ASSERT_EQ(first.size(), 3u);
+        for (std::size_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(first[r].time_offset_s, static_cast<float>(r + 1));
+            EXPECT_EQ(*values_of(first[r], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+        }
+        EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
+        ASSERT_EQ(parsed.sweeps[1].rays.size(), 4u);
+        EXPECT_EQ(parsed.sweeps[1].rays[3].time_offset_s, 3.0f);
+        EXPECT_EQ(*values_of(parsed.sweeps[1].rays[3], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
     }
 }
 
