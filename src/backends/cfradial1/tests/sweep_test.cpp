@@ -159,8 +159,9 @@ TEST(CfRadial1Sweep, SweepModeCodes) {
         {"sec", SweepMode::Sector},               {"pointing", SweepMode::Pointing},
         {"pnt", SweepMode::Pointing},             {"calibration", SweepMode::Calibration},
         {"CAL", SweepMode::Calibration},          {"vertical_pointing", SweepMode::VerticalPointing},
-        {"vert", SweepMode::VerticalPointing},    {"coplane", SweepMode::AzimuthSurveillance},
-        {"manual_rhi", SweepMode::AzimuthSurveillance}, {"idle", SweepMode::AzimuthSurveillance},
+        {"vert", SweepMode::VerticalPointing},    {"coplane", SweepMode::Coplane},
+        {"Manual_PPI", SweepMode::ManualPpi},     {"manual_rhi", SweepMode::ManualRhi},
+        {"IDLE", SweepMode::Idle},                {"manual", SweepMode::AzimuthSurveillance},
         {"unknown", SweepMode::AzimuthSurveillance}, {"rhi ", SweepMode::AzimuthSurveillance},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(sweep_mode_code(text), code) << text;
