@@ -52,15 +52,16 @@ def test_missing_file_is_a_netcdf_error():
 def test_packing_attributes_turn_stored_values_physical(datafile):
     sweep = needs("read_cfradial1")(str(datafile(RHI))).get_sweep(0)
     moment = sweep.get_moment("DBZHC")
-    # A 16-bit _FillValue is not a float attribute: no fill_value.
-    assert moment.fill_value is None
+    # The packed shorts' own 16-bit _FillValue.
+    assert moment.fill_value == -32768.0
     assert moment.scale_factor == float(np.float32(0.01)) and moment.add_offset == 0.0
-    assert repr(moment) == ("MomentData(name='DBZHC', units='dBZ', shape=(160, 1984), fill_value=None, "
+    assert repr(moment) == ("MomentData(name='DBZHC', units='dBZ', shape=(160, 1984), fill_value=-32768, "
                             "scale_factor=0.01, add_offset=0, owned)")
     stored = moment.data()
-    assert (moment.fill_value, moment.scale_factor, moment.add_offset) == (None, float(np.float32(0.01)), 0.0)
-    physical = stored[stored != -32768] * moment.scale_factor + moment.add_offset
-    assert -60 < physical.min() and physical.max() < 80  # dBZ, no longer shorts
+    assert (moment.fill_value, moment.scale_factor, moment.add_offset) == (-32768.0, float(np.float32(0.01)), 0.0)
+    physical = np.where(stored == moment.fill_value, np.nan, stored * moment.scale_factor + moment.add_offset)
+    assert 0 < np.isnan(physical).mean() < 1
+    assert -60 < np.nanmin(physical) and np.nanmax(physical) < 80  # dBZ, no longer shorts
     assert "physical = stored x scale_factor + add_offset; gates equal to fill_value have no value" in \
         type(moment).data.__doc__
 

@@ -67,7 +67,7 @@ TEST(CfRadial1Sweep, WhichVariablesAreMoments) {
     EXPECT_EQ(sweep->moments.at("LONG_GATES").data.columns(), FIXTURE_GATES);
     const MomentData& odd_moment = sweep->moments.at("ODD_ATTRS");
     EXPECT_EQ(odd_moment.units, "unknown");
-    EXPECT_FALSE(odd_moment.fill_value);
+    EXPECT_EQ(odd_moment.fill_value, -32768.0F);
     EXPECT_FALSE(odd_moment.scale_factor);
     EXPECT_FALSE(odd_moment.standard_name);
     EXPECT_FALSE(odd_moment.long_name);
