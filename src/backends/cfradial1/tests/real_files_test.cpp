@@ -24,6 +24,7 @@ TEST(CfRadial1RealFiles, RhiWithGlobalCoverage) {
     EXPECT_EQ(m.time_coverage_start.format_iso_seconds(), "2021-10-11T20:17:33Z");
     EXPECT_EQ(m.time_coverage_end.format_iso_seconds(), "2021-10-11T20:17:45Z");
     EXPECT_FALSE(m.platform_type);  // a variable here, not a global attribute
+    EXPECT_EQ(m.attributes.at("time_units"), "seconds since 2021-10-11T20:17:33Z");
     EXPECT_EQ(m.sweep_group_names, std::vector<std::string>{"sweep_0"});
     ASSERT_EQ(m.sweep_fixed_angles.size(), 1U);
     EXPECT_NEAR(m.sweep_fixed_angles[0], 30.0, 0.01);
