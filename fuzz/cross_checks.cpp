@@ -1,9 +1,13 @@
 #include "cross_checks.hpp"
 
+#include <algorithm>
+
 #include "invariants.hpp"
 
 namespace vorlan::fuzz {
 namespace {
+
+constexpr std::size_t MAX_SWEEPS_READ_ALONE = 16;
 
 template <class T, class Check>
 void check_outcome(const Result<T>& a, const Result<T>& b, const std::string& what, Check&& check_same) {
@@ -37,7 +41,12 @@ Result<VolumeData> check_path_reads(const backends::common::Backend& backend, co
     if (!scanned) fail("the read succeeds where the scan fails: " + scanned.error().display());
     check_same_metadata(volume->metadata, *scanned, "read vs scan");
     const std::size_t count = volume->sweeps.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // Each read_sweep reads the file again, so an input of thousands of tiny
+    // sweeps would read it thousands of times: at most MAX_SWEEPS_READ_ALONE
+    // of them, the first and the last among them.
+    const std::size_t alone = std::min(count, MAX_SWEEPS_READ_ALONE);
+    for (std::size_t k = 0; k < alone; ++k) {
+        const std::size_t i = alone < 2 ? k : k * (count - 1) / (alone - 1);
         const std::string what = "read vs read_sweep " + std::to_string(i);
         auto sweep = backend.read_sweep(path, i);
         if (!sweep) fail(what + ": the sweep alone fails: " + sweep.error().display());

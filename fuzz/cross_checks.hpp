@@ -23,10 +23,11 @@ void check_same_outcome(const Result<VolumeData>& a, const Result<VolumeData>& b
 void check_same_outcome(const Result<VolumeMetadata>& a, const Result<VolumeMetadata>& b, const std::string& what,
                         Source source);
 
-// The scan, the whole read and every sweep read alone of the file at
-// `path`, with the shape invariants of each: where the read succeeds, the
-// scan gives its metadata, each read_sweep gives its sweep and the index
-// past the last is refused as such. Returns the read.
+// The scan, the whole read and each sweep read alone of the file at `path`
+// (every one of up to 16 sweeps, else 16 spread from the first to the last),
+// with the shape invariants of each: where the read succeeds, the scan gives
+// its metadata, each read_sweep gives its sweep and the index past the last
+// is refused as such. Returns the read.
 Result<VolumeData> check_path_reads(const backends::common::Backend& backend, const std::string& path);
 
 }  // namespace vorlan::fuzz
