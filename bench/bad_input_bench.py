@@ -87,6 +87,8 @@ def cases(built):
         ("nexrad-tiny-radials-record.ar2v", "scan_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
         ("8-records-of-copies-of-a-radial", "read_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
         ("8-records-of-copies-of-a-radial", "scan_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
+        ("8-records-of-copies-of-a-radial", "nexrad_sweep_moment_encoding", "bytes",
+         built["8-records-of-copies-of-a-radial"], {}),
         ("zeros-16MiB", "read_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),

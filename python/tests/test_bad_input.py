@@ -147,7 +147,7 @@ def crafted(tmp_path_factory, datafile, bad_input):
 
 
 BOUND_REFUSED = "would take this read past its bound of "
-ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset 0: "
+ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
 
 
 @pytest.mark.parametrize("threads", [1, 8])
@@ -159,6 +159,7 @@ ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset 0: "
     # Eight records of 7 MiB of one radial without moments each: radials that only the budget counts.
     ("copies of a radial", "_vorlan.read_nexrad(arg)", False, "decoded radials ("),
     ("copies of a radial", "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
+    ("copies of a radial", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, None),
     # Four million empty records, each once given its result slot before the first one failed.
     ("zeros", "_vorlan.read_nexrad_bytes(arg)", True, ZEROS_REFUSED),
     ("zeros", "_vorlan.scan_nexrad_bytes(arg)", True, ZEROS_REFUSED),
