@@ -16,8 +16,8 @@
 namespace vorlan::py {
 
 // The input of one whole-volume call, kept until its read has succeeded or
-// failed. A file's first bytes are read only when the read fails; a buffer's
-// are copied before it is handed over, which costs a read no more than that.
+// failed. A file's first bytes are read only when the read fails; those of a
+// buffer (at most 128) are copied before the buffer is handed to the read.
 class GivenInput {
 public:
     // `function` is the Python function's name (a static text); `path` must
