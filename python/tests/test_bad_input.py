@@ -109,6 +109,20 @@ def test_the_sigmet_grid_bomb_reads_the_rays_it_wrote_and_scans(bad_input):
     assert metadata.sweep_group_names
 
 
+@pytest.mark.parametrize("name", ["sigmet-counted-sweep-trailing-empty.raw",
+                                  "sigmet-counted-sweep-trailing-empty-record0.raw"])
+def test_a_sweep_after_a_counted_sweeps_continuation_record_is_read(bad_input, name):
+    # The first sweep counts 3 rays written; its empty fourth position lies in a continuation record, numbered
+    # like the sweep or 0. The second sweep was dropped, or the continuation read as a sweep without rays.
+    path = str(bad_input(name))
+    volume = _vorlan.read_sigmet(path)
+    first, second = volume.get_sweep(0), volume.get_sweep(1)
+    assert (first.fixed_angle, second.fixed_angle) == (1.40625, 90.0)
+    assert list(first.azimuth) == [22.5, 45.0, 67.5]
+    assert len(second.azimuth) == 3
+    assert _vorlan.scan_sigmet(path).sweep_fixed_angles == [1.40625, 90.0]
+
+
 @pytest.mark.parametrize("call, prefix", [
     ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
     ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
@@ -214,15 +228,19 @@ def test_fifos_and_devices_are_refused_at_once(fifo, device, kind):
                                  f"file: {path}")
 
 
-def test_a_socket_fails_at_once(tmp_path):
-    # Opening a socket fails in the system already ("No such device or address"); it must not block either.
+def test_a_socket_is_refused_at_once(tmp_path):
+    # The system refuses to open a socket (ENXIO, "No such device or address"); it is named as the other special
+    # files are, and must not block either.
     path = tmp_path / "volume"
     listener = socket.socket(socket.AF_UNIX)
     listener.bind(str(path))
     try:
-        for function, prefix in PATH_FUNCTIONS + [("auto_backend_name", "No backend matched: ")]:
+        for function, prefix in PATH_FUNCTIONS:
             result = run_isolated(f"_vorlan.{function}(arg)", path)
-            assert result["outcome"].startswith(f"RuntimeError: {prefix}"), (function, result)
+            assert result["outcome"] == f"RuntimeError: {prefix}I/O error: not a regular file (a socket)", function
+        result = run_isolated("_vorlan.auto_backend_name(arg)", path)
+        assert result["outcome"] == (f"RuntimeError: No backend matched: Invalid file format: No backend found for "
+                                     f"file: {path}")
     finally:
         listener.close()
 
