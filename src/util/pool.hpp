@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -92,21 +93,26 @@ template <class T, class E, class Body>
 Result<std::vector<T>, E> map_index_started_in(std::span<const std::size_t> start_order, Body&& body,
                                                Spread spread = Spread::Workers) {
     const std::size_t n = start_order.size();
-    std::vector<std::optional<T>> slots(n);
+    // A pointer per item until it is done: items that fail early (a buffer of
+    // a million empty records, say) must not cost a whole value each first.
+    std::vector<std::unique_ptr<T>> slots(n);
     auto status = for_each_index<E>(
         n,
         [&](std::size_t k) -> Result<void, E> {
             const std::size_t i = start_order[k];
             auto result = body(i);
             if (!result) return std::move(result).error();
-            slots[i].emplace(std::move(result).value());
+            slots[i] = std::make_unique<T>(std::move(result).value());
             return Ok{};
         },
         spread);
     if (!status) return std::move(status).error();
     std::vector<T> values;
     values.reserve(n);
-    for (auto& slot : slots) values.push_back(std::move(*slot));
+    for (auto& slot : slots) {
+        values.push_back(std::move(*slot));
+        slot.reset();
+    }
     return values;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/grid_budget.hpp"
 #include "messages/msg2.hpp"
 #include "messages/msg5.hpp"
 #include "radial.hpp"
@@ -27,11 +29,17 @@ struct DecodedVolume {
     std::vector<DecodedSweep> sweeps;
     std::optional<SiteConstants> volume_block;
     std::optional<RdaStatus> rda_status;
+    std::optional<std::string> header_station;  // of the 24-byte volume header
 };
 
 // Decodes a whole Archive II buffer, LDM record stream or joined chunk list
-// (only read). Records are decoded on the worker pool. Fails only with
-// RadarError::Decode carrying the Level2Error's text; no partial volume.
+// (only read). Records are decoded on the worker pool, each kept radial
+// charged to `budget`. Fails with RadarError::Decode carrying the
+// Level2Error's text, or with the budget's refusal; no partial volume.
+Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer, GridBudget& budget);
+
+// The same with a budget of its own for the buffer (a scan, which builds no
+// grid).
 Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer);
 
 }  // namespace vorlan::nexrad
