@@ -30,8 +30,14 @@ std::size_t thread_count();
 enum class Spread { Workers, CallingThread };
 
 // Grids of fewer bytes than this, all items of a step together, are built
-// faster on the calling thread than handed to the workers.
+// faster on the calling thread than handed to the workers. The fuzzing build
+// defines VORLAN_SPREAD_EVERY_STEP, so that its small inputs take the
+// workers' paths (first stored error, stop after a failure) too.
+#ifdef VORLAN_SPREAD_EVERY_STEP
+inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = 0;
+#else
 inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = std::size_t{512} << 10;
+#endif
 
 inline Spread spread_for_grid_bytes(std::size_t bytes) noexcept {
     return bytes < MIN_SPREAD_GRID_BYTES ? Spread::CallingThread : Spread::Workers;
