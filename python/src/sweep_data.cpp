@@ -83,7 +83,11 @@ PyGetSetDef ATTRIBUTES[] = {
     {"azimuth", getter<S, azimuth>, nullptr, "Azimuth per ray, degrees (a new float32 array).", nullptr},
     {"elevation", getter<S, elevation>, nullptr, "Elevation per ray, degrees (a new float32 array).", nullptr},
     {"range", getter<S, range>, nullptr, "Distance of each gate, metres (a new float32 array).", nullptr},
-    {"time", getter<S, time>, nullptr, "Time per ray, seconds since 1970-01-01 UTC, NaN when unknown (a new float64 array).", nullptr},
+    {"time", getter<S, time>, nullptr,
+     "Time per ray, seconds since 1970-01-01 UTC, NaN when unknown (a new float64 array). A CfRadial1 sweep holds "
+     "the file's time values as stored, in the file's own units: VolumeMetadata.attributes[\"time_units\"], "
+     "e.g. \"seconds since 2021-10-11T20:17:33Z\".",
+     nullptr},
     {"nexrad_attrs", getter<S, nexrad_attrs>, nullptr, "A new NexradSweepAttrs copy, or None.", nullptr},
     {"sigmet_attrs", getter<S, sigmet_attrs>, nullptr, "A new SigmetSweepAttrs copy, or None.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -63,7 +63,10 @@ PyGetSetDef ATTRIBUTES[] = {
     {"num_sweeps", getter<M, num_sweeps>, nullptr, "Number of sweep group names.", nullptr},
     {"incomplete_sweeps", getter<M, incomplete_sweeps>, nullptr, "Positions, among all decoded sweeps, of the sweeps known to be partial.", nullptr},
     field_attribute<M, &R::institution>("institution", "Operating institution; may be empty."),
-    {"attributes", getter<M, attributes>, nullptr, "Free-form volume attributes (a new dict on each access).", nullptr},
+    {"attributes", getter<M, attributes>, nullptr,
+     "Free-form volume attributes (a new dict on each access). For CfRadial1, \"time_units\": the units of the "
+     "file's time variable, in which SweepData.time is given, when it has them.",
+     nullptr},
     field_attribute<M, &R::volume_number>("volume_number", "Volume sequence number; 0 when not set."),
     {"time_coverage_start", getter<M, time_coverage_start>, nullptr, "Start of the volume, \"YYYY-MM-DDTHH:MM:SSZ\" (UTC, fraction dropped).", nullptr},
     {"time_coverage_end", getter<M, time_coverage_end>, nullptr, "End of the volume, \"YYYY-MM-DDTHH:MM:SSZ\" (UTC, fraction dropped).", nullptr},

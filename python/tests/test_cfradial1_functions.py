@@ -12,6 +12,7 @@ RHI = "cfradial1/cfrad.20211011_201733.023_to_20211011_201745.299_DOW8_RHI.nc"
 COVERAGE_VARIABLES = "cfradial1/example_cfradial_ppi.nc"
 RAGGED = "cfradial1/cfrad.20181010_123019.981_to_20181010_123023.958_N42RF-TM_AIR.nc"
 NOT_CFRADIAL = "cfradial1/edge_netcdf.nc"
+ONLY_TIME_VARIABLE = "cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc"
 
 
 def test_read_gives_stored_values_and_scan_the_same_metadata(datafile):
@@ -52,21 +53,31 @@ def test_missing_file_is_a_netcdf_error():
 def test_packing_attributes_turn_stored_values_physical(datafile):
     sweep = needs("read_cfradial1")(str(datafile(RHI))).get_sweep(0)
     moment = sweep.get_moment("DBZHC")
-    # A 16-bit _FillValue is not a float attribute: no fill_value.
-    assert moment.fill_value is None
+    # The packed shorts' own 16-bit _FillValue.
+    assert moment.fill_value == -32768.0
     assert moment.scale_factor == float(np.float32(0.01)) and moment.add_offset == 0.0
-    assert repr(moment) == ("MomentData(name='DBZHC', units='dBZ', shape=(160, 1984), fill_value=None, "
+    assert repr(moment) == ("MomentData(name='DBZHC', units='dBZ', shape=(160, 1984), fill_value=-32768, "
                             "scale_factor=0.01, add_offset=0, owned)")
     stored = moment.data()
-    assert (moment.fill_value, moment.scale_factor, moment.add_offset) == (None, float(np.float32(0.01)), 0.0)
-    physical = stored[stored != -32768] * moment.scale_factor + moment.add_offset
-    assert -60 < physical.min() and physical.max() < 80  # dBZ, no longer shorts
+    assert (moment.fill_value, moment.scale_factor, moment.add_offset) == (-32768.0, float(np.float32(0.01)), 0.0)
+    physical = np.where(stored == moment.fill_value, np.nan, stored * moment.scale_factor + moment.add_offset)
+    assert 0 < np.isnan(physical).mean() < 1
+    assert -60 < np.nanmin(physical) and np.nanmax(physical) < 80  # dBZ, no longer shorts
     assert "physical = stored x scale_factor + add_offset; gates equal to fill_value have no value" in \
         type(moment).data.__doc__
 
     unpacked = needs("read_cfradial1")(str(datafile(COVERAGE_VARIABLES))).get_sweep(0).get_moment(
         "reflectivity_horizontal")
     assert (unpacked.fill_value, unpacked.scale_factor, unpacked.add_offset) == (-9999.0, None, None)
+
+
+def test_ray_times_are_placed_by_the_time_units(datafile):
+    # The coverage starts two seconds after the time variable's reference here.
+    volume = needs("read_cfradial1")(str(datafile(ONLY_TIME_VARIABLE)))
+    metadata = volume.metadata
+    assert metadata.attributes == {"time_units": "seconds since 2020-02-05 10:08:25 0:00"}
+    assert metadata.time_coverage_start == "2020-02-05T10:08:27Z"
+    assert 2 < volume.get_sweep(0).time[0] < 3
 
 
 def test_coverage_variables_and_ragged_moments_read(datafile):

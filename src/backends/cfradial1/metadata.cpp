@@ -55,6 +55,8 @@ Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file) {
     VORLAN_TRY_ASSIGN(altitude, read_scalar_f64(file, "altitude"));
     const std::optional<double> altitude_agl = value_or_absent(read_scalar_f64(file, "altitude_agl"));
     VORLAN_TRY_ASSIGN(coverage, read_time_coverage(file));
+    // Ray times are stored in these units; the coverage need not be their reference.
+    const std::optional<std::string> time_units = value_or_absent(read_time_units(file)).value_or(std::nullopt);
     VORLAN_TRY_ASSIGN(sweep_numbers, read_i32_vector(file, "sweep_number"));
     VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
     const std::int32_t volume_number = value_or_absent(read_volume_number(file)).value_or(0);
@@ -70,6 +72,7 @@ Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file) {
     metadata.sweep_group_names = cfradial1_sweep_names(sweep_numbers.size());
     metadata.sweep_fixed_angles = std::move(fixed_angles);
     metadata.frequency = frequency;
+    if (time_units) metadata.attributes.emplace("time_units", *time_units);
     return metadata;
 }
 

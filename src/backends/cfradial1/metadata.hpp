@@ -18,7 +18,9 @@ namespace vorlan::cfradial1 {
 // The VolumeMetadata of an open file; one sweep per sweep_number value. The
 // coverage times come from read_time_coverage (MissingAttribute when the
 // file holds none); latitude, longitude, altitude, sweep_number and
-// fixed_angle must exist (MissingVariable) and be readable (NetCdf).
+// fixed_angle must exist (MissingVariable) and be readable (NetCdf). The
+// attributes hold "time_units", the time variable's units text, when it has
+// one.
 Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file);
 
 // An RFC 3339 date-time converted to UTC; nothing for any other text.

@@ -9,7 +9,7 @@ Result<MomentData> read_moment_attributes(const Variable& variable) {
     moment.name = variable.name;
     VORLAN_TRY_ASSIGN(units, read_text_attribute(variable.group, variable.id, "units"));
     moment.units = units.value_or("unknown");
-    VORLAN_TRY_ASSIGN(fill_value, read_single_float_attribute(variable.group, variable.id, "_FillValue"));
+    VORLAN_TRY_ASSIGN(fill_value, read_single_exact_float_attribute(variable.group, variable.id, "_FillValue"));
     VORLAN_TRY_ASSIGN(scale_factor, read_single_float_attribute(variable.group, variable.id, "scale_factor"));
     VORLAN_TRY_ASSIGN(add_offset, read_single_float_attribute(variable.group, variable.id, "add_offset"));
     VORLAN_TRY_ASSIGN(standard_name, read_char_attribute(variable.group, variable.id, "standard_name"));

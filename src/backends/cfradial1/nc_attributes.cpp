@@ -3,7 +3,10 @@
 
 #include <netcdf.h>
 
+#include <cmath>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "backends/cfradial1/netcdf_lock.hpp"
@@ -47,6 +50,56 @@ std::optional<std::string> unsigned_byte_value(int group, int varid, const std::
     return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), length));
 }
 
+// Below 2^digits the float converts back without overflow.
+template <class Integer>
+std::optional<float> exactly_float(Integer value) {
+    const float converted = static_cast<float>(value);
+    const float bound = std::ldexp(1.0F, std::numeric_limits<Integer>::digits);
+    if (!(converted < bound) || (std::is_signed_v<Integer> && converted < -bound)) return std::nullopt;
+    if (static_cast<Integer>(converted) != value) return std::nullopt;
+    return converted;
+}
+
+// A NaN fill marks its gates as NaN, as the formats without a stored fill do.
+std::optional<float> exactly_float(double value) {
+    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
+    const float converted = static_cast<float>(value);
+    if (static_cast<double>(converted) != value) return std::nullopt;
+    return converted;
+}
+
+// Every integer type fits one of the two 64-bit reads, and a float a double.
+std::optional<float> single_exact_float(int group, int varid, const std::string& name, nc_type type) {
+    switch (type) {
+    case NC_FLOAT:
+    case NC_DOUBLE: {
+        double value = 0.0;
+        if (locked([&] { return nc_get_att_double(group, varid, name.c_str(), &value); }) != NC_NOERR) break;
+        return exactly_float(value);
+    }
+    case NC_BYTE:
+    case NC_UBYTE:
+    case NC_SHORT:
+    case NC_USHORT:
+    case NC_INT:
+    case NC_UINT:
+    case NC_INT64: {
+        long long value = 0;
+        if (locked([&] { return nc_get_att_longlong(group, varid, name.c_str(), &value); }) != NC_NOERR) break;
+        return exactly_float(value);
+    }
+    case NC_UINT64: {
+        unsigned long long value = 0;
+        if (locked([&] { return nc_get_att_ulonglong(group, varid, name.c_str(), &value); }) != NC_NOERR) break;
+        return exactly_float(value);
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> read_text_attribute(int group, int varid, const std::string& name) {
@@ -70,6 +123,12 @@ Result<std::optional<float>> read_single_float_attribute(int group, int varid, c
     if (locked([&] { return nc_get_att_float(group, varid, name.c_str(), &value); }) != NC_NOERR)
         return std::optional<float>{};
     return std::optional<float>(value);
+}
+
+Result<std::optional<float>> read_single_exact_float_attribute(int group, int varid, const std::string& name) {
+    VORLAN_TRY_ASSIGN(shape, attribute_shape(group, varid, name));
+    if (!shape || shape->length != 1) return std::optional<float>{};
+    return single_exact_float(group, varid, name, shape->type);
 }
 
 Result<std::optional<std::string>> read_global_text(const NcFile& file, const std::string& name) {

@@ -22,6 +22,12 @@ Result<std::optional<std::string>> read_char_attribute(int group, int varid, con
 // Only an attribute holding exactly one 32-bit float.
 Result<std::optional<float>> read_single_float_attribute(int group, int varid, const std::string& name);
 
+// Only an attribute holding exactly one value of a numeric type that a
+// 32-bit float holds exactly: every 8- and 16-bit integer, a wider integer
+// or a double when converting it to float and back gives it again, and a
+// NaN (as NaN).
+Result<std::optional<float>> read_single_exact_float_attribute(int group, int varid, const std::string& name);
+
 // A global text attribute; `name` may lead with "/"-separated group names,
 // a missing group giving nothing.
 Result<std::optional<std::string>> read_global_text(const NcFile& file, const std::string& name);

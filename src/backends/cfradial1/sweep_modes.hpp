@@ -18,8 +18,9 @@ namespace vorlan::cfradial1 {
 // "unknown". MissingVariable when the file has no sweep_mode.
 Result<std::vector<std::string>> read_sweep_modes(const NcFile& file);
 
-// The SweepMode a mode text names in any letter case ("ppi", "rhi", "sur",
-// "vert", ...); 0 (azimuth_surveillance) for anything else.
+// The SweepMode a mode text names in any letter case (its label, or "ppi",
+// "rhi", "sur", "vert", ...); 0 (azimuth_surveillance) for anything else,
+// "unknown" included.
 SweepMode sweep_mode_code(std::string_view text);
 
 }  // namespace vorlan::cfradial1

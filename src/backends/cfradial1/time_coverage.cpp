@@ -114,9 +114,7 @@ std::optional<UtcDateTime> offset_by(const UtcDateTime& base, double seconds) {
 // The earliest and latest finite time value in the time variable's units;
 // nothing when the variable, its units or any finite value is missing.
 Result<std::optional<TimeCoverage>> time_variable_span(const NcFile& file) {
-    VORLAN_TRY_ASSIGN(variable, find_variable(file, "time"));
-    if (!variable) return std::optional<TimeCoverage>{};
-    VORLAN_TRY_ASSIGN(units, read_text_attribute(variable->group, variable->id, "units"));
+    VORLAN_TRY_ASSIGN(units, read_time_units(file));
     const auto base = units ? parse_seconds_since(*units) : std::nullopt;
     if (!base) return std::optional<TimeCoverage>{};
     auto values = read_f64_vector(file, "time");
@@ -148,6 +146,12 @@ Result<std::optional<UtcDateTime>> stated_time(const NcFile& file, const std::st
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> read_time_units(const NcFile& file) {
+    VORLAN_TRY_ASSIGN(variable, find_variable(file, "time"));
+    if (!variable) return std::optional<std::string>{};
+    return read_text_attribute(variable->group, variable->id, "units");
+}
 
 Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name) {
     VORLAN_TRY_ASSIGN(variable, find_variable(file, name));

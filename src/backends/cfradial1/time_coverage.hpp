@@ -24,6 +24,11 @@ struct TimeCoverage {
 // the three gives a time; a failing lookup other than "not found" is NetCdf.
 Result<TimeCoverage> read_time_coverage(const NcFile& file);
 
+// The units text of the time variable, read as a moment's units are;
+// nothing when there is no time variable or it has no such text. A
+// failing lookup other than "not found" is NetCdf.
+Result<std::optional<std::string>> read_time_units(const NcFile& file);
+
 // The text of the variable `name`: a character array up to its first zero
 // byte with trailing blanks cut, or the first entry of a netCDF string
 // variable. Nothing when absent, of another type or unreadable.

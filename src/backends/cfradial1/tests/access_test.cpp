@@ -1,12 +1,18 @@
-// The netCDF access layer: variable lookup, scalar reads, text attributes
-// and the process-wide lock.
+// The netCDF access layer: variable lookup, scalar reads, text and numeric
+// attributes and the process-wide lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backends/cfradial1/backend.hpp"
 #include "backends/cfradial1/nc_attributes.hpp"
@@ -94,6 +100,74 @@ TEST(CfRadial1Access, GlobalTextAttributeKinds) {
         {"absent", std::nullopt}, {"no_group/cut", std::nullopt},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(read_global_text(file, name).value(), expected) << name;
+}
+
+// Attribute values of one netCDF type, as the bytes nc_put_att takes.
+struct AttributeValues {
+    nc_type type;
+    std::size_t count;
+    std::vector<unsigned char> bytes;
+};
+
+template <class T>
+AttributeValues values_of(nc_type type, std::initializer_list<T> values) {
+    std::vector<unsigned char> bytes(values.size() * sizeof(T));
+    if (values.size() != 0) std::memcpy(bytes.data(), std::data(values), bytes.size());
+    return AttributeValues{type, values.size(), std::move(bytes)};
+}
+
+// What a single numeric attribute gives as a float fill value.
+TEST(CfRadial1Access, SingleValueThatAFloatHoldsExactly) {
+    using Limits = std::numeric_limits<float>;
+    struct Case {
+        const char* name;
+        AttributeValues values;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        {"byte", values_of<signed char>(NC_BYTE, {-128}), -128.0F},
+        {"ubyte", values_of<unsigned char>(NC_UBYTE, {255}), 255.0F},
+        {"short", values_of<short>(NC_SHORT, {-32768}), -32768.0F},
+        {"ushort", values_of<unsigned short>(NC_USHORT, {65535}), 65535.0F},
+        {"int", values_of<int>(NC_INT, {-32767}), -32767.0F},
+        {"int_2_24", values_of<int>(NC_INT, {16777216}), 16777216.0F},
+        {"int_2_24_plus_1", values_of<int>(NC_INT, {16777217}), std::nullopt},
+        {"int_min", values_of<int>(NC_INT, {std::numeric_limits<int>::min()}), -2147483648.0F},
+        {"int_max", values_of<int>(NC_INT, {std::numeric_limits<int>::max()}), std::nullopt},
+        {"uint_max", values_of<unsigned>(NC_UINT, {std::numeric_limits<unsigned>::max()}), std::nullopt},
+        {"uint_high_bits", values_of<unsigned>(NC_UINT, {0xFFFFFF00U}), 4294967040.0F},
+        {"int64_min", values_of<long long>(NC_INT64, {std::numeric_limits<long long>::min()}), -0x1p63F},
+        {"int64_max", values_of<long long>(NC_INT64, {std::numeric_limits<long long>::max()}), std::nullopt},
+        {"int64_2_40_plus_1", values_of<long long>(NC_INT64, {(1LL << 40) + 1}), std::nullopt},
+        {"uint64_max", values_of<unsigned long long>(NC_UINT64, {~0ULL}), std::nullopt},
+        {"uint64_2_63", values_of<unsigned long long>(NC_UINT64, {1ULL << 63}), 0x1p63F},
+        {"float", values_of<float>(NC_FLOAT, {-9999.0F}), -9999.0F},
+        {"double", values_of<double>(NC_DOUBLE, {-9999.0}), -9999.0F},
+        {"double_float_max", values_of<double>(NC_DOUBLE, {Limits::max()}), Limits::max()},
+        {"double_tenth", values_of<double>(NC_DOUBLE, {0.1}), std::nullopt},
+        {"double_past_float", values_of<double>(NC_DOUBLE, {1e300}), std::nullopt},
+        {"double_infinity", values_of<double>(NC_DOUBLE, {-std::numeric_limits<double>::infinity()}),
+         -Limits::infinity()},
+        {"two_shorts", values_of<short>(NC_SHORT, {-32768, -32767}), std::nullopt},
+        {"no_shorts", values_of<short>(NC_SHORT, {}), std::nullopt},
+    };
+    NcWriter w;
+    for (const Case& c : cases) w.att(NC_GLOBAL, c.name, c.values.type, c.values.count, c.values.bytes.data());
+    w.att_float(NC_GLOBAL, "float_nan", Limits::quiet_NaN());
+    w.att_double(NC_GLOBAL, "double_nan", std::numeric_limits<double>::quiet_NaN());
+    w.att_text(NC_GLOBAL, "text", "1");
+    w.att_string(NC_GLOBAL, "string", "1");
+    NcFile file = open_written(w);
+
+    for (const Case& c : cases)
+        EXPECT_EQ(read_single_exact_float_attribute(file.id(), NC_GLOBAL, c.name).value(), c.expected) << c.name;
+    for (const char* name : {"float_nan", "double_nan"}) {
+        const auto value = read_single_exact_float_attribute(file.id(), NC_GLOBAL, name).value();
+        ASSERT_TRUE(value) << name;
+        EXPECT_TRUE(std::isnan(*value)) << name;
+    }
+    for (const char* name : {"text", "string", "absent"})
+        EXPECT_EQ(read_single_exact_float_attribute(file.id(), NC_GLOBAL, name).value(), std::nullopt) << name;
 }
 
 TEST(CfRadial1Access, ElementCountBeyondTheReadBoundFailsBeforeAllocating) {

@@ -1,6 +1,9 @@
 // Volume metadata from global attributes and the site and sweep variables.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "backends/cfradial1/metadata.hpp"
 #include "backends/cfradial1/time_coverage.hpp"
 #include "backends/cfradial1/tests/volume_fixture.hpp"
@@ -142,6 +145,18 @@ TEST(CfRadial1Metadata, CoverageFromAttributeVariableOrTimeSpan) {
         EXPECT_EQ(metadata->time_coverage_start, utc(c.start)) << c.what;
         EXPECT_EQ(metadata->time_coverage_end, utc(c.end)) << c.what;
     }
+}
+
+// The ray times' reference, even where the coverage comes from elsewhere.
+TEST(CfRadial1Metadata, TimeUnitsAreAnAttribute) {
+    NcWriter w;
+    write_volume(w);
+    w.att_text(w.var_id("time"), "units", "seconds since 2008-09-14T18:00:00Z");
+    auto metadata = metadata_of(w);
+    ASSERT_TRUE(metadata) << metadata.error().display();
+    EXPECT_EQ(metadata->time_coverage_start.format_iso_seconds(), "2008-09-14T18:28:34Z");
+    EXPECT_EQ(metadata->attributes,
+              (std::unordered_map<std::string, std::string>{{"time_units", "seconds since 2008-09-14T18:00:00Z"}}));
 }
 
 TEST(CfRadial1Metadata, CoverageMissingEverywhere) {

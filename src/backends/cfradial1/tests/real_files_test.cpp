@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "backends/cfradial1/backend.hpp"
 #include "testing/testdata.hpp"
@@ -23,6 +24,7 @@ TEST(CfRadial1RealFiles, RhiWithGlobalCoverage) {
     EXPECT_EQ(m.time_coverage_start.format_iso_seconds(), "2021-10-11T20:17:33Z");
     EXPECT_EQ(m.time_coverage_end.format_iso_seconds(), "2021-10-11T20:17:45Z");
     EXPECT_FALSE(m.platform_type);  // a variable here, not a global attribute
+    EXPECT_EQ(m.attributes.at("time_units"), "seconds since 2021-10-11T20:17:33Z");
     EXPECT_EQ(m.sweep_group_names, std::vector<std::string>{"sweep_0"});
     ASSERT_EQ(m.sweep_fixed_angles.size(), 1U);
     EXPECT_NEAR(m.sweep_fixed_angles[0], 30.0, 0.01);
@@ -90,8 +92,37 @@ TEST(CfRadial1RealFiles, RaggedMomentsFillTheirRays) {
     EXPECT_TRUE(std::isnan(dbz.data.at_unchecked(0, 490)));
     EXPECT_TRUE(std::isnan(dbz.data.at_unchecked(0, 626)));
     EXPECT_EQ(dbz.data.at_unchecked(100, 626), 6311.0F);
-    EXPECT_EQ(dbz.fill_value, std::nullopt);  // a 16-bit integer there
+    EXPECT_EQ(dbz.fill_value, -32768.0F);  // a 16-bit integer there
     EXPECT_EQ(dbz.scale_factor, 0.01F);
+}
+
+// Packed moments carry integer fill values, unpacked ones float fill values.
+TEST(CfRadial1RealFiles, FillValuesOfEveryKind) {
+    struct Case {
+        const char* file;
+        const char* moment;
+        std::optional<float> fill_value;
+    };
+    const Case cases[] = {
+        {"cfradial1/cfrad.20211011_201733.023_to_20211011_201745.299_DOW8_RHI.nc", "DBZHC", -32768.0F},
+        {"cfradial1/cfrad.20211011_223602.712_to_20211011_223612.091_DOW8_RHI.nc", "VEL", -32768.0F},
+        {"cfradial1/cfrad.20181010_122951.196_to_20181010_122955.166_N42RF-TS_AIR.nc", "VR", -32768.0F},
+        {"cfradial1/example_plot_ppi_single_sweep.nc", "reflectivity_at_cor", -32767.0F},
+        {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc", "reflectivity", -32767.0F},
+        // An int32 moment without _FillValue.
+        {"cfradial1/sgpxsaprcfrvptI4.a1.20200205.100827.nc", "radar_echo_classification", std::nullopt},
+        {"cfradial1/example_cfradial_ppi.nc", "reflectivity_horizontal", -9999.0F},
+        {"cfradial1/Z__C_RJTD_20230801200000_RDR_JMAGPV_RS47937_Gar0p250km0p70deg_PRref_N18_ANAL_cfrad.nc", "DBZH",
+         9.999e20F},
+        {"cfradial1/20220628072500_savevol_COSMO_LOOKUP_TEMP.nc", "temperature", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        VORLAN_TESTDATA_FILE(path, c.file);
+        auto sweep = BACKEND.read_sweep(path.string(), 0);
+        ASSERT_TRUE(sweep) << c.file << ": " << sweep.error().display();
+        ASSERT_TRUE(sweep->moments.count(c.moment)) << c.file << " " << c.moment;
+        EXPECT_EQ(sweep->moments.at(c.moment).fill_value, c.fill_value) << c.file << " " << c.moment;
+    }
 }
 
 // Where each file keeps its coverage, and the times netCDF4 reads there

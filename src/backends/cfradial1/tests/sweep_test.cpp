@@ -67,7 +67,7 @@ TEST(CfRadial1Sweep, WhichVariablesAreMoments) {
     EXPECT_EQ(sweep->moments.at("LONG_GATES").data.columns(), FIXTURE_GATES);
     const MomentData& odd_moment = sweep->moments.at("ODD_ATTRS");
     EXPECT_EQ(odd_moment.units, "unknown");
-    EXPECT_FALSE(odd_moment.fill_value);
+    EXPECT_EQ(odd_moment.fill_value, -32768.0F);
     EXPECT_FALSE(odd_moment.scale_factor);
     EXPECT_FALSE(odd_moment.standard_name);
     EXPECT_FALSE(odd_moment.long_name);
@@ -159,8 +159,9 @@ TEST(CfRadial1Sweep, SweepModeCodes) {
         {"sec", SweepMode::Sector},               {"pointing", SweepMode::Pointing},
         {"pnt", SweepMode::Pointing},             {"calibration", SweepMode::Calibration},
         {"CAL", SweepMode::Calibration},          {"vertical_pointing", SweepMode::VerticalPointing},
-        {"vert", SweepMode::VerticalPointing},    {"coplane", SweepMode::AzimuthSurveillance},
-        {"manual_rhi", SweepMode::AzimuthSurveillance}, {"idle", SweepMode::AzimuthSurveillance},
+        {"vert", SweepMode::VerticalPointing},    {"coplane", SweepMode::Coplane},
+        {"Manual_PPI", SweepMode::ManualPpi},     {"manual_rhi", SweepMode::ManualRhi},
+        {"IDLE", SweepMode::Idle},                {"manual", SweepMode::AzimuthSurveillance},
         {"unknown", SweepMode::AzimuthSurveillance}, {"rhi ", SweepMode::AzimuthSurveillance},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(sweep_mode_code(text), code) << text;
