@@ -21,6 +21,8 @@ import sigmet_explanations  # noqa: E402
 
 RAYS, GATES = 12, 16
 FIRST_GATE_M, GATE_M = 2125.0, 250.0
+SITE = (35.25, -97.5, 370.0)
+INT_FILL = np.float32(-2147483647)  # netCDF's default int fill
 
 # Each format's causes, the way its peers describe gates (Level II: each moment's own
 # geometry; SIGMET and CfRadial1: gates by number) and the facts that arm its causes'
@@ -58,7 +60,7 @@ def _sweep(number, elevation_deg, step_deg, rhi=False):
 
 def _volume(rhi=False):
     sweeps = [_sweep(1, 0.5, 1.0, rhi), _sweep(2, 1.5, 1.0, rhi)]
-    return sweeps, {"error": None, "site": [35.25, -97.5, 370.0], "instrument_name": "KXYZ",
+    return sweeps, {"error": None, "site": list(SITE), "instrument_name": "KXYZ",
                     "sweeps": [{"number": s["number"]} for s in sweeps]}
 
 
@@ -82,14 +84,36 @@ def _rows(fmt, plant=None, rhi=False, peer="pyart"):
     return [(row.field, getattr(causes.explain(row, known), "key", None)) for row in report.rows]
 
 
-def _drop_ray(sweep, ray):
+def _drop_ray(ours, ours_info, theirs, theirs_info):
     for key in ("azimuth", "elevation", "time"):
-        sweep[key] = np.delete(sweep[key], ray)
-    sweep["moments"] = {name: np.delete(grid, ray, axis=0) for name, grid in sweep["moments"].items()}
+        ours[0][key] = np.delete(ours[0][key], 7)
+    ours[0]["moments"] = {name: np.delete(grid, 7, axis=0) for name, grid in ours[0]["moments"].items()}
 
 
-def _set(sweep, name, ray, gate, value):
-    sweep["moments"][name][ray, gate] = value
+def _gate(side, ray, gate, value=None, by=0.0):
+    """Sets (or moves by) one reflectivity gate of the first sweep, ours (0) or the peer's (2)."""
+    def plant(*views):
+        grid = views[side][0]["moments"]["DBZH"]
+        grid[ray, gate] = grid[ray, gate] + by if value is None else value
+    return plant
+
+
+def _nudge(sweep, key, by, ray=None):
+    """Moves one of our rays' coordinate (or the whole vector) by by."""
+    def plant(ours, *_):
+        if ray is None:
+            ours[sweep][key] = ours[sweep][key] + by
+        else:
+            ours[sweep][key][ray] += by
+    return plant
+
+
+def _note(key, value):
+    return lambda ours, *_: ours[0]["notes"].__setitem__(key, value)
+
+
+def _site(part, value):
+    return lambda ours, ours_info, *_: ours_info["site"].__setitem__(part, value)
 
 
 def _fill_left_as_data(ours, ours_info, theirs, theirs_info):
@@ -99,37 +123,39 @@ def _fill_left_as_data(ours, ours_info, theirs, theirs_info):
     theirs[0]["moments"]["DBZH"][mask] = np.nan
 
 
-def _reorder_peer(order):
-    def plant(ours, ours_info, theirs, theirs_info):
-        for sweep in theirs:
+def _reorder(order, side=2):
+    """Puts the rays of every sweep of the peer (2) or ours (0) in the given order."""
+    def plant(*views):
+        for sweep in views[side]:
             for key in ("azimuth", "elevation", "time"):
                 sweep[key] = sweep[key][order]
             sweep["moments"] = {name: grid[order] for name, grid in sweep["moments"].items()}
     return plant
 
 
-# Each planted fault: the field its row must name, and how it is planted into (ours, peer).
+# Each planted fault: the field its row must name, and how it is planted into
+# (ours, ours_info, theirs, theirs_info).
 FAULTS = {
-    "gate off by one step": ("DBZH", lambda o, oi, t, ti: _set(o[0], "DBZH", 3, 4, o[0]["moments"]["DBZH"][3, 4] + 0.5)),
-    "masked in _vorlan where the peer has data": ("DBZH", lambda o, oi, t, ti: _set(o[0], "DBZH", 2, 5, np.nan)),
-    "masked in the peer where _vorlan has data": ("DBZH", lambda o, oi, t, ti: _set(t[0], "DBZH", 2, 5, np.nan)),
-    "one ray's azimuth off by 0.2 degree": ("azimuth", lambda o, oi, t, ti: o[0]["azimuth"].__setitem__(5, o[0]["azimuth"][5] + np.float32(0.2))),
-    "one ray's elevation off by 0.2 degree": ("elevation", lambda o, oi, t, ti: o[1]["elevation"].__setitem__(4, o[1]["elevation"][4] + np.float32(0.2))),
-    "a ray missing": ("rays", lambda o, oi, t, ti: _drop_ray(o[0], 7)),
-    "a ray doubled": ("rays", lambda o, oi, t, ti: _reorder_peer(np.r_[np.arange(RAYS), 3])(o, oi, o, oi)),
-    "fixed angle off by 0.2 degree": ("fixed angle", lambda o, oi, t, ti: o[0]["notes"].__setitem__("fixed_angle", 0.7)),
-    "legacy fixed angle below every radial": ("fixed angle", lambda o, oi, t, ti: o[0]["notes"].__setitem__("fixed_angle", 0.3955078125)),
-    "range axis with a wrong step": ("range", lambda o, oi, t, ti: o[0].__setitem__("range", np.float32(FIRST_GATE_M + 260.0 * np.arange(GATES)))),
-    "range axis half a gate out": ("range", lambda o, oi, t, ti: o[1].__setitem__("range", o[1]["range"] + np.float32(GATE_M / 2))),
-    "a sweep dropped": ("sweeps", lambda o, oi, t, ti: o.pop()),
+    "gate off by one step": ("DBZH", _gate(0, 3, 4, by=0.5)),
+    "masked in _vorlan where the peer has data": ("DBZH", _gate(0, 2, 5, value=np.nan)),
+    "masked in the peer where _vorlan has data": ("DBZH", _gate(2, 2, 5, value=np.nan)),
+    "one ray's azimuth off by 0.2 degree": ("azimuth", _nudge(0, "azimuth", np.float32(0.2), ray=5)),
+    "one ray's elevation off by 0.2 degree": ("elevation", _nudge(1, "elevation", np.float32(0.2), ray=4)),
+    "a ray missing": ("rays", _drop_ray),
+    "a ray doubled": ("rays", _reorder(np.r_[np.arange(RAYS), 3], side=0)),
+    "fixed angle off by 0.2 degree": ("fixed angle", _note("fixed_angle", 0.7)),
+    "legacy fixed angle below every radial": ("fixed angle", _note("fixed_angle", 0.3955078125)),
+    "range axis with a wrong step": ("range", _nudge(0, "range", np.float32(10.0) * np.arange(GATES, dtype=np.float32))),
+    "range axis half a gate out": ("range", _nudge(1, "range", np.float32(GATE_M / 2))),
+    "a sweep dropped": ("sweeps", lambda ours, *_: ours.pop()),
     "a fill value left as data": ("DBZH", _fill_left_as_data),
-    "sweep mode": ("sweep mode", lambda o, oi, t, ti: o[0]["notes"].__setitem__("sweep_mode", "sector")),
-    "instrument name": ("instrument name", lambda o, oi, t, ti: oi.__setitem__("instrument_name", "KXYA")),
-    "site latitude off by 0.01 degree": ("site latitude", lambda o, oi, t, ti: oi["site"].__setitem__(0, 35.26)),
-    "site altitude off by the tower height": ("site altitude", lambda o, oi, t, ti: oi["site"].__setitem__(2, 390.0)),
-    "ray times a second late": ("time", lambda o, oi, t, ti: o[1].__setitem__("time", o[1]["time"] + 1.0)),
-    "a moment only in the peer": ("VRADH", lambda o, oi, t, ti: o[0]["moments"].pop("VRADH")),
-    "the peer refuses a file _vorlan reads": ("read", lambda o, oi, t, ti: ti.__setitem__("error", "OSError: refused")),
+    "sweep mode": ("sweep mode", _note("sweep_mode", "sector")),
+    "instrument name": ("instrument name", lambda ours, ours_info, *_: ours_info.__setitem__("instrument_name", "KXYA")),
+    "site latitude off by 0.01 degree": ("site latitude", _site(0, 35.26)),
+    "site altitude off by the tower height": ("site altitude", _site(2, 390.0)),
+    "ray times a second late": ("time", _nudge(1, "time", 1.0)),
+    "a moment only in the peer": ("VRADH", lambda ours, *_: ours[0]["moments"].pop("VRADH")),
+    "the peer refuses a file _vorlan reads": ("read", lambda *views: views[3].__setitem__("error", "OSError: refused")),
 }
 
 
@@ -150,7 +176,7 @@ def test_planted_fault_is_unexplained(fmt, peer, fault):
 def test_same_dumps_come_out_clean(fmt, peer, case):
     order = {"peer rays reversed": np.arange(RAYS)[::-1], "RHI, peer rays reversed": np.arange(RAYS)[::-1],
              "peer rays shuffled": np.random.default_rng(7).permutation(RAYS)}.get(case)
-    plant = _reorder_peer(order) if order is not None else None
+    plant = _reorder(order) if order is not None else None
     assert _rows(fmt, plant, rhi=case.startswith("RHI"), peer=peer) == []
 
 
@@ -168,54 +194,64 @@ def test_rays_matched_across_a_wrapped_rhi_and_another_sort_key():
     assert match.only_ours.size == 0 and match.only_theirs.size == 0 and not match.ambiguous
 
 
+def _only_in_peer(name, value):
+    """A moment with no value in _vorlan, all at value in the peer."""
+    def plant(ours, ours_info, theirs, theirs_info):
+        ours[0]["moments"][name] = np.full((RAYS, GATES), np.nan, np.float32)
+        theirs[0]["moments"][name] = np.full((RAYS, GATES), value, np.float32)
+        theirs[0]["notes"]["axes"][name] = [FIRST_GATE_M, GATE_M, GATES]
+    return plant
+
+
+def _sites(ours, theirs):
+    def plant(_, ours_info, __, theirs_info):
+        ours_info["site"], theirs_info["site"] = list(ours), list(theirs)
+    return plant
+
+
+def _peer_times(by):
+    return lambda *views: views[2][0].__setitem__("time", views[2][0]["time"] + by)
+
+
+def _rhohv(divisor):
+    """16-bit correlations: ours (x - 1) / 65536, the peer's (x - 1) / divisor."""
+    def plant(ours, ours_info, theirs, theirs_info):
+        codes = np.arange(RAYS * GATES, dtype=np.float64).reshape(RAYS, GATES) * 300.0 + 100.0
+        ours[0]["moments"]["RHOHV"] = (codes / 65536.0).astype(np.float32)
+        theirs[0]["moments"]["RHOHV"] = (codes / divisor).astype(np.float32)
+        theirs[0]["notes"]["axes"]["RHOHV"] = [FIRST_GATE_M, 0.0, GATES]
+    return plant
+
+
+def _all(*plants):
+    return lambda *views: [plant(*views) for plant in plants]
+
+
 # A cause holds for a difference of its own size and place and for none beside it
 # (format/peer; the peer is Py-ART where not named).
 BOUNDED = [
-    ("level2", "R1", "CCORH at -6 dB only in the peer", True,
-     lambda o, oi, t, ti: (o[0]["moments"].__setitem__("CCORH", np.full((RAYS, GATES), np.nan, np.float32)),
-                           t[0]["moments"].__setitem__("CCORH", np.full((RAYS, GATES), -6.0, np.float32)),
-                           t[0]["notes"]["axes"].__setitem__("CCORH", [FIRST_GATE_M, GATE_M, GATES]))),
-    ("level2", "R1", "CCORH at -6.5 dB only in the peer", False,
-     lambda o, oi, t, ti: (o[0]["moments"].__setitem__("CCORH", np.full((RAYS, GATES), np.nan, np.float32)),
-                           t[0]["moments"].__setitem__("CCORH", np.full((RAYS, GATES), -6.5, np.float32)),
-                           t[0]["notes"]["axes"].__setitem__("CCORH", [FIRST_GATE_M, GATE_M, GATES]))),
-    ("level2", "R3", "no site block: NaN against 0", True,
-     lambda o, oi, t, ti: (oi.__setitem__("site", [np.nan] * 3), ti.__setitem__("site", [0.0] * 3))),
-    ("level2", "R3", "NaN against a position", False,
-     lambda o, oi, t, ti: oi.__setitem__("site", [np.nan, -97.5, 370.0])),
+    ("level2", "R1", "CCORH at -6 dB only in the peer", True, _only_in_peer("CCORH", -6.0)),
+    ("level2", "R1", "CCORH at -6.5 dB only in the peer", False, _only_in_peer("CCORH", -6.5)),
+    ("level2", "R3", "no site block: NaN against 0", True, _sites([np.nan] * 3, [0.0] * 3)),
+    ("level2", "R3", "NaN against a position", False, _sites([np.nan, -97.5, 370.0], SITE)),
     ("level2", "P5", "legacy: synthesised cut against the first radial rounded", True,
-     lambda o, oi, t, ti: o[0]["notes"].__setitem__("fixed_angle", 0.4833984375)),
-    ("level2", "P5", "legacy: a cut one code step lower", False,
-     lambda o, oi, t, ti: o[0]["notes"].__setitem__("fixed_angle", 0.439453125)),
-    ("sigmet", "S3", "RHOHV2 with the peers' divisor", True,
-     lambda o, oi, t, ti: _rhohv(o, t, 65533.0)),
-    ("sigmet", "S3", "RHOHV2 one step further off", False,
-     lambda o, oi, t, ti: _rhohv(o, t, 65532.0)),
+     _note("fixed_angle", 0.4833984375)),
+    ("level2", "P5", "legacy: a cut one code step lower", False, _note("fixed_angle", 0.439453125)),
+    ("sigmet", "S3", "RHOHV2 with the peers' divisor", True, _rhohv(65533.0)),
+    ("sigmet", "S3", "RHOHV2 one step further off", False, _rhohv(65532.0)),
     ("sigmet", "X3", "altitude: ground height against ground plus tower", True,
-     lambda o, oi, t, ti: (oi["site"].__setitem__(2, 120.0), ti["site"].__setitem__(2, 100.0))),
+     _sites([*SITE[:2], 120.0], [*SITE[:2], 100.0])),
     ("sigmet", "X3", "altitude: one metre more than the tower", False,
-     lambda o, oi, t, ti: (oi["site"].__setitem__(2, 121.0), ti["site"].__setitem__(2, 100.0))),
-    ("sigmet", "S2", "extended headers: peer up to a second later", True,
-     lambda o, oi, t, ti: t[0].__setitem__("time", t[0]["time"] + 0.75)),
-    ("sigmet", "S2", "extended headers: peer a second later", False,
-     lambda o, oi, t, ti: t[0].__setitem__("time", t[0]["time"] + 1.0)),
-    ("cfradial1/xradar", "X1", "reference read as midnight: 10:08:25 early", True,
-     lambda o, oi, t, ti: t[0].__setitem__("time", t[0]["time"] - 36505.0)),
-    ("cfradial1/xradar", "X1", "another offset", False,
-     lambda o, oi, t, ti: t[0].__setitem__("time", t[0]["time"] - 36504.0)),
+     _sites([*SITE[:2], 121.0], [*SITE[:2], 100.0])),
+    ("sigmet", "S2", "extended headers: peer up to a second later", True, _peer_times(0.75)),
+    ("sigmet", "S2", "extended headers: peer a second later", False, _peer_times(1.0)),
+    ("cfradial1/xradar", "X1", "reference read as midnight: 10:08:25 early", True, _peer_times(-36505.0)),
+    ("cfradial1/xradar", "X1", "another offset", False, _peer_times(-36504.0)),
     ("cfradial1", "P1", "int32 without fill: netCDF's default fill masked by the peer", True,
-     lambda o, oi, t, ti: (_set(o[0], "DBZH", 1, 1, np.float32(-2147483647)), _set(t[0], "DBZH", 1, 1, np.nan))),
+     _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan))),
     ("cfradial1", "P1", "int32 without fill: another value masked", False,
-     lambda o, oi, t, ti: (_set(o[0], "DBZH", 1, 1, np.float32(-2147483647)), _set(o[0], "DBZH", 1, 2, 7.0),
-                           _set(t[0], "DBZH", 1, 1, np.nan), _set(t[0], "DBZH", 1, 2, np.nan))),
+     _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan), _gate(2, 1, 2, value=np.nan))),
 ]
-
-
-def _rhohv(ours, theirs, divisor):
-    codes = np.arange(RAYS * GATES, dtype=np.float64).reshape(RAYS, GATES) * 300.0 + 100.0
-    ours[0]["moments"]["RHOHV"] = (codes / 65536.0).astype(np.float32)
-    theirs[0]["moments"]["RHOHV"] = (codes / divisor).astype(np.float32)
-    theirs[0]["notes"]["axes"]["RHOHV"] = [FIRST_GATE_M, 0.0, GATES]
 
 
 @pytest.mark.parametrize(("fmt", "key", "case", "explained", "plant"), BOUNDED, ids=[b[2] for b in BOUNDED])
