@@ -89,6 +89,20 @@ def test_the_sigmet_grid_bomb_reads_the_rays_it_wrote_and_scans(bad_input):
     assert metadata.sweep_group_names
 
 
+@pytest.mark.parametrize("name", ["sigmet-counted-sweep-trailing-empty.raw",
+                                  "sigmet-counted-sweep-trailing-empty-record0.raw"])
+def test_a_sweep_after_a_counted_sweeps_continuation_record_is_read(bad_input, name):
+    # The first sweep counts 3 rays written; its empty fourth position lies in a continuation record, numbered
+    # like the sweep or 0. The second sweep was dropped, or the continuation read as a sweep without rays.
+    path = str(bad_input(name))
+    volume = _vorlan.read_sigmet(path)
+    first, second = volume.get_sweep(0), volume.get_sweep(1)
+    assert (first.fixed_angle, second.fixed_angle) == (1.40625, 90.0)
+    assert list(first.azimuth) == [22.5, 45.0, 67.5]
+    assert len(second.azimuth) == 3
+    assert _vorlan.scan_sigmet(path).sweep_fixed_angles == [1.40625, 90.0]
+
+
 @pytest.mark.parametrize("call, prefix", [
     ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
     ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),

@@ -65,15 +65,20 @@ Result<std::vector<DataHeader>> read_data_headers(std::span<const std::byte> fil
     return headers;
 }
 
-// Mean of the start and end azimuths across north, in [0, 360).
-float ray_azimuth(std::uint16_t start_word, std::uint16_t end_word) {
+// The centre of a ray's start and end angles, across 0 where they lie on
+// either side of it, in [0, 360).
+float centre_angle(std::uint16_t start_word, std::uint16_t end_word) {
     const float start = binary_angle_16(start_word);
     float end = binary_angle_16(end_word);
     if (std::fabs(end - start) > 180.0f) end += start > end ? 360.0f : -360.0f;
-    float azimuth = std::fmod((end + start) * 0.5f, 360.0f);
-    if (azimuth < 0.0f) azimuth += 360.0f;
-    return azimuth;
+    float centre = std::fmod((end + start) * 0.5f, 360.0f);
+    if (centre < 0.0f) centre += 360.0f;
+    return centre;
 }
+
+// Elevations below the horizon are angles near 360; over-the-top RHI rays
+// reach past 90 and stay as they are.
+float signed_angle(float angle_deg) { return angle_deg > 180.0f ? angle_deg - 360.0f : angle_deg; }
 
 // A negative count is corrupt; it gets no slots rather than a huge allocation.
 std::size_t rays_per_360(const DataHeader& header) {
@@ -87,6 +92,11 @@ bool counts_rays_written(const DataHeader& header) {
 // One slot per ray written where the header counts them, else per ray of 360 degrees.
 std::size_t slot_count(const DataHeader& header) {
     return counts_rays_written(header) ? header.rays_written : rays_per_360(header);
+}
+
+// The sweep number of the record at `record`, whose header lies inside `file`.
+std::int16_t sweep_number_at(std::span<const std::byte> file, std::uint64_t record) {
+    return field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
 }
 
 // What one ray position of the stream held.
@@ -103,10 +113,12 @@ public:
         literal_end_ = 0;
         std::size_t write_position = 0;
         bool empty = true;
+        zeros_only_ = true;
         while (true) {
             VORLAN_TRY_ASSIGN(code, words.read_record_u16());
             if (code == END_OF_RAY) break;
             empty = false;
+            zeros_only_ = zeros_only_ && code == 0;
             const bool literal = (code & 0x8000u) != 0;
             VORLAN_TRY(decode_rle_code(words, ray_, write_position, literal, static_cast<std::uint16_t>(code & 0x7FFFu)));
             if (literal) literal_end_ = std::max(literal_end_, std::min(write_position, ray_.size()));
@@ -118,16 +130,17 @@ public:
         }
         if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
         if (sets_geometry) {
-            slot.azimuth_deg = ray_azimuth(ray_[0], ray_[2]);
-            slot.elevation_deg = binary_angle_16(ray_[1]);
+            slot.azimuth_deg = centre_angle(ray_[0], ray_[2]);
+            slot.elevation_deg = signed_angle(centre_angle(ray_[1], ray_[3]));
             slot.time_offset_s = static_cast<float>(ray_[5]);
         }
         return true;
     }
 
     // Decodes the rays of every data type at one ray position into `slot`.
-    // A ray cut by the next sweep's record is the writer's padding, not data:
-    // the words end there and the ray is dropped.
+    // A ray cut by the next sweep's record, and zeros that run to the end of
+    // the file, are the writer's padding, not data: the words end there and
+    // the ray is dropped.
     Result<RayPosition> decode_position(RecordWords& words, std::span<const DataHeader> headers, RawRay& slot) {
         RayPosition position = RayPosition::NothingRead;
         for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
@@ -135,13 +148,26 @@ public:
             if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
             auto written = decode_ray(words, header, t == 0, slot);
             if (!written) {
-                if (words.reached_other_sweep()) break;
+                if (words.reached_other_sweep() || zeros_only_) break;
                 return std::move(written).error();
             }
             if (*written) position = RayPosition::Written;
             else if (position == RayPosition::NothingRead) position = RayPosition::Empty;
         }
         return position;
+    }
+
+    // Reads on over the positions a counted sweep leaves empty after its
+    // last ray, which may spill into a continuation record; stops, without
+    // moving, before anything else.
+    void skip_empty_positions(RecordWords& words, std::span<const DataHeader> headers) {
+        while (true) {
+            RecordWords ahead = words;
+            RawRay unused;
+            auto position = decode_position(ahead, headers, unused);
+            if (!position || *position != RayPosition::Empty) return;
+            words = ahead;
+        }
     }
 
 private:
@@ -178,6 +204,7 @@ private:
     const SweepWalkSetup& setup_;
     std::vector<std::uint16_t> ray_;
     std::size_t literal_end_ = 0;  // first word of ray_ no literal run of the current ray reached
+    bool zeros_only_ = false;      // every code word of the current ray so far was 0
     std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
 };
 
@@ -188,10 +215,11 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
     SweepDecoder decoder(setup);
     std::uint64_t record = setup.raw_data_start;
     for (std::uint32_t k = 0; k < setup.sweep_count; ++k) {
+        const auto number = static_cast<std::int32_t>(k) + 1;
         // A record header cut by the end of the file ends the walk as the end does.
         if (record + RECORD_HEADER_BYTES > file.size()) break;
-        const auto sweep_number = field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
-        if (sweep_number != 0 && sweep_number != static_cast<std::int32_t>(k) + 1) break;
+        const std::int16_t first_number = sweep_number_at(file, record);
+        if (first_number != 0 && first_number != number) break;
 
         VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
         RawSweep sweep;
@@ -207,8 +235,7 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
         // Where the rays written are counted, a position left empty in every
         // data type is not one of them and takes no slot.
         const bool counted = !headers.empty() && counts_rays_written(headers.front());
-        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(),
-                          static_cast<std::int32_t>(k) + 1);
+        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
         for (std::size_t filled = 0; filled < sweep.rays.size();) {
             RawRay& slot = sweep.rays[filled];
             VORLAN_TRY_ASSIGN(position, decoder.decode_position(words, headers, slot));
@@ -218,8 +245,11 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
             }
             ++filled;
         }
+        if (counted) decoder.skip_empty_positions(words, headers);
         sweeps.push_back(std::move(sweep));
         record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
+        // Records left that carry this sweep's number are its own, not the next sweep's.
+        while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) == number) record += RECORD_BYTES;
     }
     return sweeps;
 }

@@ -30,8 +30,9 @@ struct RayValues {
 struct RawRay {
     // The bins of each known data type this ray delivered, bin_count each.
     std::unordered_map<std::uint8_t, RayValues> values;
+    // Both at the centre of the ray's start and end angles.
     float azimuth_deg = std::numeric_limits<float>::quiet_NaN();    // [0, 360)
-    float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // [0, 360): negative angles near 360
+    float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // (-180, 180]
     float time_offset_s = 0.0f;  // since the sweep start
 };
 
@@ -55,13 +56,15 @@ struct SweepWalkSetup {
 // Walks the raw data records of `file` sweep by sweep. A sweep has one slot
 // per ray written (per 360 degrees where the count written is 0 or larger);
 // its rays end at a record of another sweep (a ray cut there is dropped) or
-// at the end of the file, leaving the remaining slots empty, and the next
-// sweep starts at the next record boundary. The walk ends without error at
-// the end of the file or at a first record whose sweep number is neither 0
-// nor the expected one. Fails with MalformedRecord when a ray is cut short
-// or overruns its buffer, or for an invalid data-header time. Holds one ray
-// buffer of bin_count + 6 words; each ray keeps only the bins its literal
-// runs reached.
+// at the end of the file or its zero padding, leaving the remaining slots
+// empty. The next sweep starts at the first record boundary after the
+// sweep's last ray and the empty positions that follow it, past any records
+// that carry the sweep's own number. The walk ends without error at the end
+// of the file or at a first record whose sweep number is neither 0 nor the
+// expected one. Fails with MalformedRecord when a ray is cut short (other
+// than by zero padding) or overruns its buffer, or for an invalid
+// data-header time. Holds one ray buffer of bin_count + 6 words; each ray
+// keeps only the bins its literal runs reached.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
 
 }  // namespace vorlan::sigmet

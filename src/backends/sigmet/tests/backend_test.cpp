@@ -142,14 +142,14 @@ TEST_F(SigmetBackendTest, SweepWithoutRaysFailsReadsButNotScans) {
 TEST_F(SigmetBackendTest, RhiSweepsSortByElevation) {
     IrisFile file;
     file.put<std::uint16_t>(TASK + 932, 2).put<std::int16_t>(TASK + 938, 1).begin_sweep(1, {{}});
-    for (std::uint16_t el : {0x0400, 0x0100, 0x0300, 0x0200}) file.ray(0x1000, el, 0x1000, 0, {0x4240, 0x4644});
+    for (std::uint16_t el : {0x0400, 0xFFF0, 0x0300, 0x0100}) file.ray(0x1000, el, 0x1000, 0, {0x4240, 0x4644});
     auto volume = backend.read_bytes(file.bytes());
     ASSERT_TRUE(volume.ok()) << volume.error().display();
     EXPECT_EQ(volume->metadata.attributes.at("scan_mode"), "RHI");
     const SweepData& sweep = volume->sweeps.at(0);
     EXPECT_EQ(sweep.metadata.sweep_mode, SweepMode::ElevationSurveillance);
     EXPECT_EQ(sweep.metadata.sigmet_attrs->sweep_mode, "rhi");
-    EXPECT_EQ(sweep.coordinates.elevation, (std::vector<float>{1.40625f, 2.8125f, 4.21875f, 5.625f}));
+    EXPECT_EQ(sweep.coordinates.elevation, (std::vector<float>{-0.087890625f, 1.40625f, 4.21875f, 5.625f}));
 }
 
 TEST_F(SigmetBackendTest, InstrumentNameFallsBackToTheSourceStem) {

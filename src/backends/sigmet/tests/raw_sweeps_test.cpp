@@ -61,29 +61,36 @@ TEST(SigmetRawSweeps, SweepEndingOnARecordBoundaryIsFollowedByTheNextRecord) {
     EXPECT_EQ(*values_of(parsed.sweeps[1].rays[0], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
 }
 
-TEST(SigmetRawSweeps, FileEndingBetweenRaysLeavesTheRemainingSlotsEmpty) {
-    IrisFile file;
-    file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
-    const SigmetFile parsed = parsed_ok(file);
-    ASSERT_EQ(parsed.sweeps.size(), 1u);
-    const auto& rays = parsed.sweeps[0].rays;
-    ASSERT_EQ(rays.size(), 4u);
-    EXPECT_EQ(rays[1].time_offset_s, 8.0f);
-    for (std::size_t r : {2, 3}) {
-        EXPECT_TRUE(std::isnan(rays[r].azimuth_deg));
-        EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
-        EXPECT_EQ(rays[r].time_offset_s, 0.0f);
-        EXPECT_TRUE(rays[r].values.empty());
+// Zero padding after the last ray, to the end of the file, ends the sweep as
+// the end of the file does.
+TEST(SigmetRawSweeps, FileEndingBetweenRaysOrInZeroPaddingLeavesTheRemainingSlotsEmpty) {
+    for (std::size_t padding_words : {0, 100, 3100}) {  // none, inside the record, into the next one
+        IrisFile file;
+        file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
+        file.words(std::vector<std::uint16_t>(padding_words, 0));
+        const SigmetFile parsed = parsed_ok(file);
+        ASSERT_EQ(parsed.sweeps.size(), 1u);
+        const auto& rays = parsed.sweeps[0].rays;
+        ASSERT_EQ(rays.size(), 4u);
+        EXPECT_EQ(rays[1].time_offset_s, 8.0f);
+        for (std::size_t r : {2, 3}) {
+            EXPECT_TRUE(std::isnan(rays[r].azimuth_deg)) << padding_words;
+            EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
+            EXPECT_EQ(rays[r].time_offset_s, 0.0f);
+            EXPECT_TRUE(rays[r].values.empty());
+        }
     }
 }
 
 TEST(SigmetRawSweeps, FileEndingInsideARayFails) {
-    IrisFile file;
-    file.begin_sweep(1, {{}}).words({0x8008, 0, 0, 0});
-    auto parsed = parse_sigmet_file(file.bytes());
-    ASSERT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
-                                            ": unexpected EOF reading u16");
+    for (const auto& ray : {std::vector<std::uint16_t>{0x8008, 0, 0, 0}, {0, 0, 0x8008, 0}, {0, 5}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{}}).words(ray);
+        auto parsed = parse_sigmet_file(file.bytes());
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
+                                                ": unexpected EOF reading u16");
+    }
 }
 
 TEST(SigmetRawSweeps, ThirdSweepNumberMustBeZeroOrThree) {
@@ -193,6 +200,40 @@ TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
     }
 }
 
+// A sweep counting 3 rays written of 4 positions whose third ray ends on the
+// record boundary, so that what follows it lies in a continuation record.
+TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords) {
+    struct Case {
+        std::vector<std::uint16_t> tail;  // after the third ray
+        std::int16_t continuation;        // sweep number of the record holding the tail
+        std::int16_t second;              // first record of the second sweep
+    };
+    for (const Case& c : {Case{{1}, 1, 2}, Case{{1}, 0, 2}, Case{{0}, 1, 2}, Case{{}, 0, 0}}) {
+        IrisFile file;
+        file.begin_sweep(1, {{.rays_written = 3}}).ray(0x1000, 0, 0x1000, 1, {LOW, HIGH}).ray(0x2000, 0, 0x2000, 2, {LOW, HIGH});
+        file.words(std::vector<std::uint16_t>((2 * RECORD - (RECORD + 88 + 3 * 20)) / 2, 0));
+        file.ray(0x3000, 0, 0x3000, 3, {LOW, HIGH});
+        ASSERT_EQ(file.bytes().size(), 2 * RECORD);
+        file.words(c.tail);
+        if (!c.tail.empty()) file.put<std::int16_t>(2 * RECORD + 2, c.continuation);
+        file.begin_sweep(c.second, {{.fixed_angle = 0x4000}});
+        for (std::uint16_t r = 0; r < 4; ++r) file.ray(0, 0, 0, r, {HIGH, LOW});
+
+        const SigmetFile parsed = parsed_ok(file);
+        ASSERT_EQ(parsed.sweeps.size(), 2u) << c.tail.size() << " " << c.continuation;
+        const auto& first = parsed.sweeps[0].rays;
+        ASSERT_EQ(first.size(), 3u);
+        for (std::size_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(first[r].time_offset_s, static_cast<float>(r + 1));
+            EXPECT_EQ(*values_of(first[r], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+        }
+        EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
+        ASSERT_EQ(parsed.sweeps[1].rays.size(), 4u);
+        EXPECT_EQ(parsed.sweeps[1].rays[3].time_offset_s, 3.0f);
+        EXPECT_EQ(*values_of(parsed.sweeps[1].rays[3], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
+    }
+}
+
 TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
     IrisFile file;
     file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
@@ -207,19 +248,24 @@ TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
     EXPECT_EQ(rays[1].time_offset_s, 3.0f);
 }
 
-TEST(SigmetRawSweeps, AzimuthIsTheMeanAcrossNorth) {
+// Azimuth and elevation are the centre of the start and end words, across 0;
+// elevations above 180 degrees lie below the horizon.
+TEST(SigmetRawSweeps, RayAnglesAreTheCentreOfStartAndEnd) {
     struct Case {
         std::uint16_t start, end;
-        float azimuth;
+        float azimuth, elevation;
     };
-    for (const Case& c : {Case{0xFF00, 0x0100, 0.0f}, Case{0x2000, 0x2200, 46.40625f}, Case{0x0100, 0xFF00, 0.0f},
-                          Case{0xFE00, 0x0000, 358.59375f}}) {
+    for (const Case& c : {Case{0xFF00, 0x0100, 0.0f, 0.0f}, Case{0x2000, 0x2200, 46.40625f, 46.40625f},
+                          Case{0x0100, 0xFF00, 0.0f, 0.0f}, Case{0xFE00, 0x0000, 358.59375f, -1.40625f},
+                          Case{0xFFF0, 0xFFE0, 359.8681640625f, -0.1318359375f}, Case{0x7900, 0x7A00, 170.859375f, 170.859375f},
+                          Case{0x8000, 0x8000, 180.0f, 180.0f}, Case{0x8002, 0x8002, 180.010986328125f, -179.989013671875f}}) {
         IrisFile file;
-        file.begin_sweep(1, {{}}).ray(c.start, 0xFFFF, c.end, 0, {LOW, HIGH});
+        // One ray of two 8-bit words: start azimuth and elevation, end azimuth and elevation, bins, time.
+        file.begin_sweep(1, {{}}).words({0x8008, c.start, c.start, c.end, c.end, 4, 0, LOW, HIGH, 1});
         const SigmetFile parsed = parsed_ok(file);
         const RawRay& ray = parsed.sweeps.at(0).rays[0];
         EXPECT_EQ(ray.azimuth_deg, c.azimuth) << c.start << " " << c.end;
-        EXPECT_EQ(ray.elevation_deg, static_cast<float>(0xFFFF * 360.0 / 65536.0));  // no wrap to negative
+        EXPECT_EQ(ray.elevation_deg, c.elevation) << c.start << " " << c.end;
     }
 }
 
