@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"read_cfradial1", PARAMETERS, 1};
 PyObject* read_cfradial1(PyObject*, BoundArguments arguments) {
     auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
-    return volume_result(ErrorMapping::ReadCfRadial1File, cfradial1::CfRadial1Backend().read(*path));
+    return volume_result(ErrorMapping::ReadCfRadial1File, cfradial1::CfRadial1Backend().read(*path),
+                         GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ PyObject* read_nexrad(PyObject*, BoundArguments arguments) {
     if (!path) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;
-    return volume_result(ErrorMapping::ReadNexradFile, nexrad::read_level2_file(*path, *policy));
+    return volume_result(ErrorMapping::ReadNexradFile, nexrad::read_level2_file(*path, *policy),
+                         GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

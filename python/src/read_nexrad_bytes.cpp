@@ -17,7 +17,8 @@ PyObject* read_nexrad_bytes(PyObject*, BoundArguments arguments) {
     if (!data) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;
-    return volume_result(ErrorMapping::ReadNexradBytes, nexrad::read_level2_bytes(std::move(*data), *policy));
+    const auto input = GivenInput::bytes(SIGNATURE.name, *data);
+    return volume_result(ErrorMapping::ReadNexradBytes, nexrad::read_level2_bytes(std::move(*data), *policy), input);
 }
 
 }  // namespace

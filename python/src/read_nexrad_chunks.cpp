@@ -17,7 +17,8 @@ PyObject* read_nexrad_chunks(PyObject*, BoundArguments arguments) {
     if (!chunks) return nullptr;
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;
-    return volume_result(ErrorMapping::NexradChunks, nexrad::read_level2_chunks(std::move(*chunks), *policy));
+    const auto input = GivenInput::chunks(SIGNATURE.name, *chunks);
+    return volume_result(ErrorMapping::NexradChunks, nexrad::read_level2_chunks(std::move(*chunks), *policy), input);
 }
 
 }  // namespace

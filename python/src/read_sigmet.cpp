@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"read_sigmet", PARAMETERS, 1};
 PyObject* read_sigmet(PyObject*, BoundArguments arguments) {
     auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
-    return volume_result(ErrorMapping::ReadSigmetFile, sigmet::SigmetBackend().read(*path));
+    return volume_result(ErrorMapping::ReadSigmetFile, sigmet::SigmetBackend().read(*path),
+                         GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

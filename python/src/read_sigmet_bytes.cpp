@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"read_sigmet_bytes", PARAMETERS, 1};
 PyObject* read_sigmet_bytes(PyObject*, BoundArguments arguments) {
     auto data = noted("data", convert_byte_buffer, arguments[0]);
     if (!data) return nullptr;
-    return volume_result(ErrorMapping::ReadSigmetBytes, sigmet::SigmetBackend().read_bytes(std::move(*data)));
+    const auto input = GivenInput::bytes(SIGNATURE.name, *data);
+    return volume_result(ErrorMapping::ReadSigmetBytes, sigmet::SigmetBackend().read_bytes(std::move(*data)), input);
 }
 
 }  // namespace

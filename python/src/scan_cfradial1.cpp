@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"scan_cfradial1", PARAMETERS, 1};
 PyObject* scan_cfradial1(PyObject*, BoundArguments arguments) {
     auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
-    return metadata_result(ErrorMapping::ScanCfRadial1File, cfradial1::CfRadial1Backend().scan(*path));
+    return metadata_result(ErrorMapping::ScanCfRadial1File, cfradial1::CfRadial1Backend().scan(*path),
+                           GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"scan_nexrad", PARAMETERS, 1};
 PyObject* scan_nexrad(PyObject*, BoundArguments arguments) {
     auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
-    return metadata_result(ErrorMapping::ScanNexradFile, nexrad::scan_level2_file(*path));
+    return metadata_result(ErrorMapping::ScanNexradFile, nexrad::scan_level2_file(*path),
+                           GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

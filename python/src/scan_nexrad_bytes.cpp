@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"scan_nexrad_bytes", PARAMETERS, 1};
 PyObject* scan_nexrad_bytes(PyObject*, BoundArguments arguments) {
     auto data = noted("data", convert_byte_buffer, arguments[0]);
     if (!data) return nullptr;
-    return metadata_result(ErrorMapping::ScanNexradBytes, nexrad::scan_level2_bytes(*data));
+    return metadata_result(ErrorMapping::ScanNexradBytes, nexrad::scan_level2_bytes(*data),
+                           GivenInput::bytes(SIGNATURE.name, *data));
 }
 
 }  // namespace

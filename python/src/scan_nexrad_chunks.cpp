@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"scan_nexrad_chunks", PARAMETERS, 1};
 PyObject* scan_nexrad_chunks(PyObject*, BoundArguments arguments) {
     auto chunks = noted("chunks", convert_chunk_list, arguments[0]);
     if (!chunks) return nullptr;
-    return metadata_result(ErrorMapping::NexradChunks, nexrad::scan_level2_chunks(std::move(*chunks)));
+    const auto input = GivenInput::chunks(SIGNATURE.name, *chunks);
+    return metadata_result(ErrorMapping::NexradChunks, nexrad::scan_level2_chunks(std::move(*chunks)), input);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ constexpr Signature SIGNATURE{"scan_sigmet", PARAMETERS, 1};
 PyObject* scan_sigmet(PyObject*, BoundArguments arguments) {
     auto path = noted("path", convert_text, arguments[0]);
     if (!path) return nullptr;
-    return metadata_result(ErrorMapping::ScanSigmetFile, sigmet::SigmetBackend().scan(*path));
+    return metadata_result(ErrorMapping::ScanSigmetFile, sigmet::SigmetBackend().scan(*path),
+                           GivenInput::file(SIGNATURE.name, *path));
 }
 
 }  // namespace

@@ -147,15 +147,19 @@ def test_fifos_and_devices_are_refused_at_once(fifo, device, kind):
                                  f"file: {path}")
 
 
-def test_a_socket_fails_at_once(tmp_path):
-    # Opening a socket fails in the system already ("No such device or address"); it must not block either.
+def test_a_socket_is_refused_at_once(tmp_path):
+    # The system refuses to open a socket (ENXIO, "No such device or address"); it is named as the other special
+    # files are, and must not block either.
     path = tmp_path / "volume"
     listener = socket.socket(socket.AF_UNIX)
     listener.bind(str(path))
     try:
-        for function, prefix in PATH_FUNCTIONS + [("auto_backend_name", "No backend matched: ")]:
+        for function, prefix in PATH_FUNCTIONS:
             result = run_isolated(f"_vorlan.{function}(arg)", path)
-            assert result["outcome"].startswith(f"RuntimeError: {prefix}"), (function, result)
+            assert result["outcome"] == f"RuntimeError: {prefix}I/O error: not a regular file (a socket)", function
+        result = run_isolated("_vorlan.auto_backend_name(arg)", path)
+        assert result["outcome"] == (f"RuntimeError: No backend matched: Invalid file format: No backend found for "
+                                     f"file: {path}")
     finally:
         listener.close()
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "../errors.hpp"
 
@@ -25,10 +26,14 @@ private:
     int fd_;
 };
 
+// The start of the Io text that refuses a FIFO, device or socket.
+inline constexpr std::string_view NOT_REGULAR_FILE = "not a regular file (";
+
 // `path` opened read-only and close-on-exec. The open does not wait for a
 // FIFO's writer (O_NONBLOCK, cleared again before returning). Io "file name
 // contained an unexpected NUL byte" for a path holding a NUL (never cut at
-// it), else Io with the system's error when the open fails.
+// it), Io "not a regular file (a socket)" for a socket (which the system
+// refuses to open), else Io with the system's error when the open fails.
 Result<FileDescriptor> open_for_input(const std::string& path);
 
 // The size in bytes of the open file `fd`. Anything but a regular file fails
@@ -36,6 +41,9 @@ Result<FileDescriptor> open_for_input(const std::string& path);
 // device, a socket) before a byte is read. A directory passes with size 0:
 // reading it fails with the system's own error, as it always has.
 Result<std::uint64_t> require_regular_file(int fd);
+
+// True for the refusal of a FIFO, device or socket above.
+bool is_not_regular_file(const RadarError& error) noexcept;
 
 // An open regular file (or directory) and its size.
 struct InputFile {

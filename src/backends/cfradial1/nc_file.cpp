@@ -26,12 +26,15 @@ Result<NcFile> NcFile::open(const std::string& path) {
     // The library takes a C string: a NUL inside would open another file.
     if (path.find('\0') != std::string::npos) return RadarError::net_cdf("path holds a NUL byte");
     // A FIFO or device would hang or never end inside the library; a path
-    // that cannot be opened at all is left to the library to name.
+    // that cannot be opened at all is left to the library to name, unless
+    // it is a socket.
     std::uint64_t size_bytes = 0;
     if (auto input = open_for_input(path)) {
         VORLAN_TRY_ASSIGN(size, require_regular_file(input->get()));
         size_bytes = size;
         VORLAN_TRY(check_classic_header(input->get(), size_bytes));
+    } else if (is_not_regular_file(input.error())) {
+        return std::move(input).error();
     }
     int ncid = CLOSED;
     const int status = locked([&] { return nc_open(path.c_str(), NC_NOWRITE, &ncid); });

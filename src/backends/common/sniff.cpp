@@ -37,24 +37,29 @@ bool head_matches(std::span<const std::byte> head, const SniffSpec& sniff_spec) 
     return sniff_spec.head_predicate != nullptr && sniff_spec.head_predicate(head);
 }
 
+std::optional<std::size_t> read_file_head(const std::string& path,
+                                          std::span<std::byte, SNIFF_HEAD_BYTES> head) noexcept {
+    ssize_t got = -1;
+    try {
+        // A FIFO or device is no file of any format: it is never read.
+        auto file = open_input_file(path);
+        if (!file) return std::nullopt;
+        got = ::read(file->descriptor.get(), head.data(), head.size());
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // no memory for the error text of a failed open
+    }
+    if (got < 0) return std::nullopt;
+    return static_cast<std::size_t>(got);
+}
+
 bool sniff_path(const std::string& path, const SniffSpec& sniff_spec) noexcept {
     if (extension_matches(path, sniff_spec)) return true;
     if (sniff_spec.path_predicate != nullptr && sniff_spec.path_predicate(path)) return true;
     if (sniff_spec.magics.empty() && sniff_spec.head_predicate == nullptr) return false;
 
     std::array<std::byte, SNIFF_HEAD_BYTES> head{};
-    ssize_t got = -1;
-    try {
-        // A FIFO or device is no file of any format: it answers no unread.
-        auto file = open_input_file(path);
-        if (!file) return false;
-        // Exactly one read: a short read gives a shorter head, used as it is.
-        got = ::read(file->descriptor.get(), head.data(), head.size());
-    } catch (const std::bad_alloc&) {
-        return false;  // no memory for the error text of a failed open
-    }
-    if (got < 0) return false;
-    return head_matches(std::span<const std::byte>(head.data(), static_cast<std::size_t>(got)), sniff_spec);
+    const auto got = read_file_head(path, head);
+    return got && head_matches(std::span<const std::byte>(head.data(), *got), sniff_spec);
 }
 
 }  // namespace vorlan::backends::common

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ struct SniffSpec {
 // head predicate says yes for the head: the content test of `sniff_path`,
 // also what an in-memory buffer is tested with.
 bool head_matches(std::span<const std::byte> head, const SniffSpec& sniff_spec) noexcept;
+
+// The file's first bytes, by exactly one read of at most SNIFF_HEAD_BYTES
+// into `head` (a short read gives fewer, used as they are): how many were
+// read, or nothing when the file cannot be opened or read (a FIFO, device or
+// socket included). Never throws.
+std::optional<std::size_t> read_file_head(const std::string& path,
+                                          std::span<std::byte, SNIFF_HEAD_BYTES> head) noexcept;
 
 // Yes when the path's extension matches one of `sniff_spec`'s (no file access),
 // else when the path predicate says yes, else, only if `sniff_spec` has magics or

@@ -123,7 +123,28 @@ std::string instrument_name(const DecodedVolume& volume, std::string_view source
         const auto& id = volume.volume_block->station_id;
         return utf8_lossy(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
     }
+    if (volume.header_station) return *volume.header_station;
     return station_from_file_name(source).value_or("UNKN");
+}
+
+bool is_position_deg(double latitude, double longitude) {
+    return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
+}
+
+// Some TDWR volume blocks store thousandths of a degree (32926, -96968); a
+// position that is not one in either unit is none.
+void set_site_position(VolumeMetadata& metadata, const SiteConstants& site) {
+    const double latitude = site.latitude;
+    const double longitude = site.longitude;
+    if (is_position_deg(latitude, longitude)) {
+        metadata.latitude = latitude;
+        metadata.longitude = longitude;
+    } else if (is_position_deg(latitude / 1000.0, longitude / 1000.0)) {
+        metadata.latitude = latitude / 1000.0;
+        metadata.longitude = longitude / 1000.0;
+    } else {
+        metadata.latitude = metadata.longitude = NAN;
+    }
 }
 
 }  // namespace
@@ -153,8 +174,7 @@ VolumeMetadata build_metadata(const DecodedVolume& volume, std::string_view sour
     metadata.instrument_name = instrument_name(volume, source);
     metadata.institution = "NOAA/NWS";
     if (const auto& site = volume.volume_block) {
-        metadata.latitude = static_cast<double>(site->latitude);
-        metadata.longitude = static_cast<double>(site->longitude);
+        set_site_position(metadata, *site);
         metadata.altitude = static_cast<double>(site->site_height) + static_cast<double>(site->feedhorn_height);
         metadata.altitude_agl = static_cast<double>(site->feedhorn_height);
     } else {

@@ -12,9 +12,9 @@
 
 namespace vorlan::nexrad {
 
-// The metadata of `volume`. `source` is the file path, "<bytes>" or
-// "<chunks>"; it only serves as a station identifier (from an archive file
-// name) when the volume carries no site constants. Never touches gate data;
+// The metadata of `volume`. Without site constants the station is the
+// volume header's, else that of an archive file name in `source` (the file
+// path, "<bytes>" or "<chunks>"), else "UNKN". Never touches gate data;
 // cannot fail.
 VolumeMetadata build_metadata(const DecodedVolume& volume, std::string_view source);
 

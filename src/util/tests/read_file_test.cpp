@@ -1,9 +1,12 @@
 #include "util/read_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -42,9 +45,35 @@ TEST(ReadWholeFile, FailuresCarryTheOsText) {
     }
 }
 
-TEST(ReadWholeFile, RefusesFifosAndDevicesBeforeReading) {
+// A bound AF_UNIX socket at `path`, closed and unlinked with the object.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::filesystem::path& path) : path_(path), fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    ~BoundSocket() {
+        if (fd_ >= 0) ::close(fd_);
+        std::filesystem::remove(path_);
+    }
+    bool bound() const { return bound_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+    bool bound_ = false;
+};
+
+TEST(ReadWholeFile, RefusesFifosDevicesAndSocketsBeforeReading) {
     const auto fifo = std::filesystem::temp_directory_path() / ("vorlan-fifo-" + std::to_string(::getpid()));
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto socket_path = std::filesystem::temp_directory_path() / ("vorlan-socket-" + std::to_string(::getpid()));
+    const BoundSocket socket(socket_path);
+    ASSERT_TRUE(socket.bound());
     // A regression would block on the FIFO or read /dev/zero forever: end the
     // test binary loudly instead of hanging.
     ::alarm(20);
@@ -55,6 +84,8 @@ TEST(ReadWholeFile, RefusesFifosAndDevicesBeforeReading) {
         {fifo.string(), "I/O error: not a regular file (a FIFO)"},
         {"/dev/zero", "I/O error: not a regular file (a character device)"},
         {"/dev/urandom", "I/O error: not a regular file (a character device)"},
+        // The system refuses to open a socket (ENXIO) before its kind can be asked.
+        {socket_path.string(), "I/O error: not a regular file (a socket)"},
     };
     for (const auto& c : cases) {
         auto bytes = read_whole_file(c.path);

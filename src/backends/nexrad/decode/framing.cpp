@@ -2,6 +2,7 @@
 // payload length, then the payload, back to back.
 #include "framing.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlan::nexrad {
@@ -16,7 +17,21 @@ bool has_volume_header(std::span<const std::byte> buffer) noexcept {
     return starts_with("AR2V", 4) || starts_with("ARCHIVE2", 8);
 }
 
+bool is_ascii_letter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_ascii_letter_or_digit(char c) noexcept { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
+
 }  // namespace
+
+std::optional<std::string> header_station(std::span<const std::byte> buffer) {
+    constexpr std::size_t STATION_OFFSET = 20;
+    if (buffer.size() < VOLUME_HEADER_BYTES || !has_volume_header(buffer)) return std::nullopt;
+    std::string station(4, '\0');
+    std::memcpy(station.data(), buffer.data() + STATION_OFFSET, station.size());
+    if (!is_ascii_letter(station[0]) || !std::all_of(station.begin(), station.end(), is_ascii_letter_or_digit))
+        return std::nullopt;
+    return station;
+}
 
 bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept {
     if (buffer.size() < VOLUME_HEADER_BYTES + 4 || !has_volume_header(buffer)) return false;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "error.hpp"
@@ -24,6 +26,11 @@ struct RecordSpan {
 // 32-bit word at byte 24: everything after the first 24 bytes is then one
 // uncompressed message stream.
 bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept;
+
+// The station of the volume header (bytes 20-23) when the buffer starts with
+// one and they are four ASCII letters or digits, the first a letter; nothing
+// otherwise (legacy headers may carry blanks or zero bytes there).
+std::optional<std::string> header_station(std::span<const std::byte> buffer);
 
 // The records of the buffer in buffer order (after the volume header when
 // present). Fails with UnsupportedRecordFormat when no control word fits and

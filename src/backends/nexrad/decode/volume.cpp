@@ -50,6 +50,7 @@ Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer) {
     if (!records) return level2_decode_error(records.error());
     auto volume = assemble(std::move(records).value());
     if (!volume) return level2_decode_error(volume.error());
+    volume.value().header_station = header_station(buffer);
     return std::move(volume).value();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "../../../errors.hpp"
@@ -27,6 +28,7 @@ struct DecodedVolume {
     std::vector<DecodedSweep> sweeps;
     std::optional<SiteConstants> volume_block;
     std::optional<RdaStatus> rda_status;
+    std::optional<std::string> header_station;  // of the 24-byte volume header
 };
 
 // Decodes a whole Archive II buffer, LDM record stream or joined chunk list

@@ -135,6 +135,10 @@ TEST(Level2Read, TdwrVolume) {
     VORLAN_TESTDATA_FILE(path, "nexrad-level2/TDAL20191021021543V08.raw.gz");
     const VolumeData volume = read_bytes(vorlan::testing::gunzip_bytes(path));
     EXPECT_EQ(volume.metadata.instrument_name, "TDAL");
+    // Its volume block stores thousandths of a degree: 32926, -96968.
+    EXPECT_EQ(volume.metadata.latitude, 32.926);
+    EXPECT_EQ(volume.metadata.longitude, -96.968);
+    EXPECT_EQ(volume.metadata.altitude, 378.0);
     EXPECT_EQ(volume.metadata.attributes.at("scan_name"), "VCP-80");
     ASSERT_EQ(volume.sweeps.size(), 10u);
     EXPECT_EQ(volume.metadata.incomplete_sweeps, (std::vector<std::uint64_t>{9}));
@@ -221,8 +225,31 @@ TEST(Level2Read, LegacyGzipVolumeFromBytes) {
     VORLAN_TESTDATA_FILE(path, "nexrad-level2/KLIX20050828_180149.gz");
     auto metadata = scan_level2_bytes(vorlan::testing::gunzip_bytes(path));
     ASSERT_TRUE(metadata) << metadata.error().display();
-    EXPECT_EQ(metadata->instrument_name, "UNKN");
+    EXPECT_EQ(metadata->instrument_name, "KLIX");  // no site constants: from the volume header
+    EXPECT_TRUE(std::isnan(metadata->latitude));
     EXPECT_EQ(metadata->sweep_group_names.size(), 16u);
+}
+
+// Volumes without site constants: the header's station when it has one, else
+// the file name's, else UNKN.
+TEST(Level2Read, LegacyStationsFromTheHeaderOrTheFileName) {
+    struct Case {
+        const char* path;
+        const char* from_file;
+        const char* from_bytes;
+    } cases[] = {
+        {"nexrad-level2/unwrapped/KLTX20050329_100015", "KLTX", "KLTX"},
+        {"nexrad-level2/unwrapped/KLOT19950413_132143", "KLOT", "UNKN"},  // four blanks in the header
+        {"nexrad-level2/unwrapped/example_nexrad_archive_msg1", "UNKN", "UNKN"},  // zero bytes
+    };
+    for (const Case& c : cases) {
+        VORLAN_TESTDATA_FILE(path, c.path);
+        auto from_file = scan_level2_file(path.string());
+        auto from_bytes = scan_level2_bytes(vorlan::testing::read_bytes(path));
+        ASSERT_TRUE(from_file && from_bytes) << c.path;
+        EXPECT_EQ(from_file->instrument_name, c.from_file) << c.path;
+        EXPECT_EQ(from_bytes->instrument_name, c.from_bytes) << c.path;
+    }
 }
 
 TEST(Level2Read, FileBytesAndChunksGiveTheSameVolume) {
@@ -250,7 +277,7 @@ TEST(Level2Read, HeaderOnlyVolumeHasNoSweeps) {
     const VolumeData volume = read_file(path);
     EXPECT_TRUE(volume.sweeps.empty());
     EXPECT_EQ(volume.metadata.attributes.at("scan_name"), "VCP-35");
-    EXPECT_EQ(volume.metadata.instrument_name, "UNKN");
+    EXPECT_EQ(volume.metadata.instrument_name, "KJKL");
     EXPECT_EQ(volume.metadata.time_coverage_start, UtcDateTime{});
 }
 

@@ -71,6 +71,46 @@ TEST(BuildMetadata, WithoutSiteConstantsTheNameComesFromTheSource) {
     EXPECT_EQ(build_metadata(volume, "<chunks>").instrument_name, "UNKN");
 }
 
+TEST(BuildMetadata, WithoutSiteConstantsTheVolumeHeaderNamesTheStation) {
+    DecodedVolume volume = one_sweep_volume();
+    volume.header_station = "KLIX";
+    EXPECT_EQ(build_metadata(volume, "<bytes>").instrument_name, "KLIX");
+    EXPECT_EQ(build_metadata(volume, "/data/KTLX20130520_201643_V06").instrument_name, "KLIX");
+    volume.volume_block = site("KLBB");
+    EXPECT_EQ(build_metadata(volume, "<bytes>").instrument_name, "KLBB");
+}
+
+TEST(BuildMetadata, SitePositionsInThousandthsOfADegreeAreScaled) {
+    struct Case {
+        float latitude, longitude;
+        double want_latitude, want_longitude;
+    } cases[] = {
+        {33.65414f, -101.81417f, static_cast<double>(33.65414f), static_cast<double>(-101.81417f)},
+        {90.0f, -180.0f, 90.0, -180.0},
+        {32926.0f, -96968.0f, 32.926, -96.968},
+        {-90000.0f, 180000.0f, -90.0, 180.0},
+        {45.0f, -200.0f, 0.045, -0.2},  // one out of range: both read as thousandths
+        {91000.0f, 10.0f, NAN, NAN},
+        {NAN, 10.0f, NAN, NAN},
+        {10.0f, INFINITY, NAN, NAN},
+    };
+    for (const Case& c : cases) {
+        DecodedVolume volume = one_sweep_volume();
+        SiteConstants constants = site("TDAL");
+        constants.latitude = c.latitude;
+        constants.longitude = c.longitude;
+        volume.volume_block = constants;
+        const VolumeMetadata metadata = build_metadata(volume, "<bytes>");
+        if (std::isnan(c.want_latitude)) {
+            EXPECT_TRUE(std::isnan(metadata.latitude) && std::isnan(metadata.longitude)) << c.latitude;
+        } else {
+            EXPECT_EQ(metadata.latitude, c.want_latitude) << c.latitude;
+            EXPECT_EQ(metadata.longitude, c.want_longitude) << c.longitude;
+        }
+        EXPECT_EQ(metadata.altitude, 390.0);
+    }
+}
+
 TEST(BuildMetadata, PatternAttributes) {
     struct Case {
         std::uint16_t pattern;

@@ -32,6 +32,30 @@ TEST(UncompressedStreamTest, NeedsAr2vAndAZeroWordAtTwentyFour) {
     EXPECT_TRUE(is_uncompressed_stream(archive2));
 }
 
+TEST(HeaderStation, FourLettersOrDigitsStartingWithALetter) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view magic;
+        std::string_view station;  // bytes 20-23
+        std::optional<std::string> want;
+    } cases[] = {
+        {"AR2V0001.201", "KLIX", "KLIX"},
+        {"ARCHIVE2.031", "k1b2", "k1b2"},
+        {"ARCHIVE2.001", "    ", std::nullopt},
+        {"ARCHIVE2.000", "\0\0\0\0"sv, std::nullopt},
+        {"AR2V0006.001", "1KLX", std::nullopt},
+        {"AR2V0006.001", "KL-X", std::nullopt},
+        {"XR2V0006.001", "KLIX", std::nullopt},  // no volume header
+    };
+    for (const Case& c : cases) {
+        Bytes header;
+        header.text(c.magic).u32(1).u32(2).text(c.station);
+        const std::span<const std::byte> bytes = header;
+        EXPECT_EQ(header_station(bytes), c.want) << c.station;
+        EXPECT_EQ(header_station(bytes.first(23)), std::nullopt) << c.station;
+    }
+}
+
 TEST(SplitLdmRecords, TooShortForAControlWord) {
     Bytes three;
     three.zeros(3);
