@@ -1,7 +1,9 @@
-"""Time, CPU and peak memory of each crafted bad input, each call in a fresh interpreter.
+"""Time, CPU and peak memory of each crafted bad input, each call in a fresh interpreter, against the bound a
+Level II or SIGMET read must stay within (256 MiB + 128 x its input bytes).
 
 Usage: python bench/bad_input_bench.py [THREADS]   (THREADS sets VORLAN_NUM_THREADS, default: the pool's own)
-The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata).
+The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
+crafted inputs are built from the test data (python/tests/crafted_level2.py) into a temporary folder.
 """
 
 import json
@@ -9,36 +11,97 @@ import os
 import pathlib
 import subprocess
 import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python" / "tests"))
+import crafted_level2  # noqa: E402
 
 TESTDATA = pathlib.Path(os.environ.get("VORLAN_TESTDATA", pathlib.Path(__file__).resolve().parents[1].parent
                                        / "shared" / "testdata"))
 BAD_INPUT = TESTDATA.parent / "bad-input"
+MIB = 1 << 20
+MUTATED_RADIALS = 40
 
-CASES = [
-    ("nexrad-bzip2-bomb.ar2v", "read_nexrad"),
-    ("sigmet-grid-bomb.raw", "read_sigmet"),
-    ("sigmet-grid-bomb.raw", "scan_sigmet"),
-]
-
-# Runs one call and prints wall time, CPU time, peak RSS and the outcome as JSON.
+# Runs one call on the input given as a path, bytes or chunk list and prints wall time, CPU time, peak RSS and the
+# outcome as JSON.
 CHILD = r"""
-import json, resource, sys, time
+import json, sys, time
 import _vorlan
-function, path = sys.argv[1], sys.argv[2]
+def peak_mib():
+    # This interpreter's own high-water mark: ru_maxrss would also count the parent's memory at the fork.
+    for line in open("/proc/self/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+function, form, paths, keywords = sys.argv[1], sys.argv[2], sys.argv[3].split(","), json.loads(sys.argv[4])
+if form == "path":
+    arg = paths[0]
+elif form == "bytes":
+    arg = open(paths[0], "rb").read()
+else:
+    arg = [open(path, "rb").read() for path in paths]
 wall, cpu = time.perf_counter(), time.process_time()
 try:
-    getattr(_vorlan, function)(path)
+    getattr(_vorlan, function)(arg, **keywords)
     outcome = "ok"
 except Exception as error:
     outcome = f"{type(error).__name__}: {error}"
 print(json.dumps({"wall_s": time.perf_counter() - wall, "cpu_s": time.process_time() - cpu,
-                  "peak_mib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, "outcome": outcome}))
+                  "peak_mib": peak_mib(), "outcome": outcome}))
 """
 
 
-def measure(function, path, env):
-    done = subprocess.run([sys.executable, "-c", CHILD, function, str(path)], capture_output=True, text=True,
-                          timeout=600, env=env)
+def crafted_inputs(folder):
+    """name -> list of paths of the inputs built from the test data."""
+    def write(name, data):
+        path = folder / name
+        path.write_bytes(data)
+        return path
+
+    built = {"zeros-16MiB": [write("zeros-16MiB", bytes(16 * MIB))]}
+    tiny = (BAD_INPUT / "nexrad-tiny-radials-record.ar2v").read_bytes()
+    built["8-records-of-copies-of-a-radial"] = [
+        write("8-records-of-copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny))]
+    volume = (TESTDATA / "nexrad-level2" / "KLOT20220317_000842_V06").read_bytes()
+    built["KLOT20220317-one-radial-sweeps"] = [
+        write("KLOT20220317-one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, MUTATED_RADIALS))]
+    chunk_folder = TESTDATA / "nexrad-level2-chunks" / "nexrad_chunks_KLOT"
+    chunks = crafted_level2.one_radial_sweep_chunks([p.read_bytes() for p in sorted(chunk_folder.iterdir())],
+                                                    MUTATED_RADIALS)
+    built["chunks_KLOT-one-radial-sweeps"] = [write(f"chunk-{i:03}", chunk) for i, chunk in enumerate(chunks)]
+    legacy = (TESTDATA / "nexrad-level2" / "unwrapped" / "KLOT19950413_132143").read_bytes()
+    built["KLOT19950413-wide-doppler-gates"] = [
+        write("KLOT19950413-wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy))]
+    return built
+
+
+def cases(built):
+    bad = lambda name: [BAD_INPUT / name]  # noqa: E731
+    pad = {"incomplete_sweep": "pad"}
+    return [
+        ("nexrad-bzip2-bomb.ar2v", "read_nexrad", "path", bad("nexrad-bzip2-bomb.ar2v"), {}),
+        ("sigmet-grid-bomb.raw", "read_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
+        ("sigmet-grid-bomb.raw", "scan_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
+        ("nexrad-pad-one-radial-sweeps.ar2v", "read_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), pad),
+        ("nexrad-pad-one-radial-sweeps.ar2v", "read_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), {}),
+        ("nexrad-tiny-radials-record.ar2v", "read_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
+        ("nexrad-tiny-radials-record.ar2v", "scan_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
+        ("8-records-of-copies-of-a-radial", "read_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
+        ("8-records-of-copies-of-a-radial", "scan_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
+        ("8-records-of-copies-of-a-radial", "nexrad_sweep_moment_encoding", "bytes",
+         built["8-records-of-copies-of-a-radial"], {}),
+        ("zeros-16MiB", "read_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
+        ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
+        ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),
+        ("KLOT20220317-one-radial-sweeps", "read_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], pad),
+        ("chunks_KLOT-one-radial-sweeps", "read_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"],
+         pad),
+        ("KLOT19950413-wide-doppler-gates", "read_nexrad", "path", built["KLOT19950413-wide-doppler-gates"], {}),
+    ]
+
+
+def measure(function, form, paths, keywords, env):
+    done = subprocess.run([sys.executable, "-c", CHILD, function, form, ",".join(map(str, paths)),
+                           json.dumps(keywords)], capture_output=True, text=True, timeout=600, env=env)
     if done.returncode != 0:
         return {"wall_s": float("nan"), "cpu_s": float("nan"), "peak_mib": float("nan"),
                 "outcome": f"exit {done.returncode}: {done.stderr.strip()[-200:]}"}
@@ -49,11 +112,16 @@ def main():
     env = dict(os.environ)
     if len(sys.argv) > 1:
         env["VORLAN_NUM_THREADS"] = sys.argv[1]
-    print(f"{'file':34} {'function':15} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9}  outcome")
-    for name, function in CASES:
-        row = measure(function, BAD_INPUT / name, env)
-        print(f"{name:34} {function:15} {row['wall_s']:7.2f} {row['cpu_s']:7.2f} {row['peak_mib']:9.0f}  "
-              f"{row['outcome']}")
+    print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9} "
+          f"{'bound':>7}  outcome")
+    with tempfile.TemporaryDirectory() as folder:
+        built = crafted_inputs(pathlib.Path(folder))
+        for name, function, form, paths, keywords in cases(built):
+            size = sum(path.stat().st_size for path in paths)
+            row = measure(function, form, paths, keywords, env)
+            mode = keywords.get("incomplete_sweep", "")
+            print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {row['wall_s']:7.2f} {row['cpu_s']:7.2f} "
+                  f"{row['peak_mib']:9.0f} {256 + 128 * size / MIB:7.0f}  {row['outcome'][:150]}", flush=True)
 
 
 if __name__ == "__main__":

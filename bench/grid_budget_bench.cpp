@@ -1,5 +1,8 @@
 // How far below the per-read grid budget every real file of the test data
-// stays: its grid cells and grid bytes against the bytes the read was given.
+// stays: the cells its read charges (grids, Level III level grids, Level II
+// decoded radials) against the bytes the read was given and its format's
+// bound. Level II is read under keep and pad, through the read's own steps so
+// that its budget can be looked at.
 // Wrapped files (.gz, whole-file .bz2) are unwrapped first, as callers hand
 // them to the module; a chunk folder is one read of all its chunks.
 //
@@ -13,12 +16,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "backends/cfradial1/backend.hpp"
 #include "backends/common/bz2_stream.hpp"
-#include "backends/nexrad/level2.hpp"
+#include "backends/nexrad/chunks.hpp"
+#include "backends/nexrad/decode/volume.hpp"
+#include "backends/nexrad/volume.hpp"
 #include "backends/nexrad_level3/backend.hpp"
 #include "backends/sigmet/backend.hpp"
 #include "util/grid_budget.hpp"
@@ -70,6 +76,8 @@ Bytes input_of(const fs::path& path) {
     return bytes;
 }
 
+// Cells of every grid of the volume, level grids included (charged as cells
+// too), and their bytes.
 struct GridSize {
     std::uint64_t cells = 0;
     std::uint64_t bytes = 0;
@@ -90,21 +98,57 @@ GridSize grids_of(const vorlan::VolumeData& volume) {
     return size;
 }
 
-void report(const std::string& name, std::uint64_t input_bytes, const vorlan::Result<vorlan::VolumeData>& volume) {
+// The highest charge per input byte met, per format.
+std::vector<std::pair<std::string, double>> highest;
+
+void note_highest(const std::string& format, double ratio) {
+    for (auto& [name, value] : highest) {
+        if (name == format) {
+            value = std::max(value, ratio);
+            return;
+        }
+    }
+    highest.emplace_back(format, ratio);
+}
+
+void report(const std::string& format, const std::string& name, vorlan::GridBound bound, std::uint64_t input_bytes,
+            const vorlan::Result<vorlan::VolumeData>& volume, std::uint64_t charged_cells) {
     if (!volume) {
-        std::printf("%-88s %11llu  not read: %s\n", name.c_str(), static_cast<unsigned long long>(input_bytes),
+        std::printf("%-92s %11llu  not read: %s\n", name.c_str(), static_cast<unsigned long long>(input_bytes),
                     volume.error().display().c_str());
         return;
     }
     const GridSize grids = grids_of(*volume);
-    const vorlan::GridBudget budget(input_bytes);
+    const vorlan::GridBudget budget(bound, input_bytes);
     const double per_byte = input_bytes == 0 ? 0.0 : static_cast<double>(grids.bytes) / static_cast<double>(input_bytes);
-    const double cells_per_byte = input_bytes == 0 ? 0.0 : static_cast<double>(grids.cells) / static_cast<double>(input_bytes);
-    const double used = static_cast<double>(grids.cells) / static_cast<double>(budget.limit_cells());
-    std::printf("%-88s %11llu %11llu %9.1f %7.1f %7.2f %12llu %7.2f%%\n", name.c_str(),
-                static_cast<unsigned long long>(input_bytes), static_cast<unsigned long long>(grids.cells),
-                static_cast<double>(grids.bytes) / (1 << 20), per_byte, cells_per_byte,
+    const double charged_per_byte =
+        input_bytes == 0 ? 0.0 : static_cast<double>(charged_cells) / static_cast<double>(input_bytes);
+    const double used = static_cast<double>(charged_cells) / static_cast<double>(budget.limit_cells());
+    note_highest(format, charged_per_byte);
+    std::printf("%-92s %11llu %9.1f %7.1f %12llu %9.2f %12llu %7.2f%%\n", name.c_str(),
+                static_cast<unsigned long long>(input_bytes), static_cast<double>(grids.bytes) / (1 << 20), per_byte,
+                static_cast<unsigned long long>(charged_cells), charged_per_byte,
                 static_cast<unsigned long long>(budget.limit_cells()), 100.0 * used);
+}
+
+// A volume's read whose charges are kept: grids and decoded radials.
+void report_level2(const std::string& name, const Bytes& bytes) {
+    using vorlan::nexrad::IncompleteSweepPolicy;
+    for (const auto& [policy, label] : {std::pair{IncompleteSweepPolicy::Keep, " keep"},
+                                        std::pair{IncompleteSweepPolicy::Pad, " pad"}}) {
+        vorlan::GridBudget budget(vorlan::LEVEL2_GRID_BOUND, bytes.size());
+        auto decoded = vorlan::nexrad::decode_archive(bytes, budget);
+        vorlan::Result<vorlan::VolumeData> volume =
+            decoded ? vorlan::nexrad::build_volume(std::move(decoded).value(), name, policy, budget)
+                    : vorlan::Result<vorlan::VolumeData>(decoded.error());
+        report("Level II", name + label, vorlan::LEVEL2_GRID_BOUND, bytes.size(), volume, budget.charged_cells());
+    }
+}
+
+// Reads that charge exactly their grids (Level III: its level grids too).
+void report_grids(const std::string& format, const std::string& name, vorlan::GridBound bound,
+                  std::uint64_t input_bytes, const vorlan::Result<vorlan::VolumeData>& volume) {
+    report(format, name, bound, input_bytes, volume, volume ? grids_of(*volume).cells : 0);
 }
 
 std::vector<fs::path> entries(const fs::path& folder) {
@@ -120,16 +164,12 @@ int main(int argc, char** argv) {
     const char* env = std::getenv("VORLAN_TESTDATA");
     if (argc < 2 && env == nullptr) fail("usage: grid_budget_bench TESTDATA (or set VORLAN_TESTDATA)");
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(env);
-    using vorlan::nexrad::IncompleteSweepPolicy;
-    std::printf("%-88s %11s %11s %9s %7s %7s %12s %8s\n", "file", "input B", "grid cells", "grid MiB", "B/B",
-                "cells/B", "bound cells", "of bound");
+    std::printf("%-92s %11s %9s %7s %12s %9s %12s %8s\n", "file", "input B", "grid MiB", "B/B", "charged", "cells/B",
+                "bound cells", "of bound");
     for (const char* folder : {"nexrad-level2", "nexrad-level2/unwrapped"}) {
         for (const fs::path& path : entries(root / folder)) {
             if (!fs::is_regular_file(path)) continue;
-            Bytes bytes = input_of(path);
-            const std::uint64_t size = bytes.size();
-            report(std::string(folder) + "/" + path.filename().string(), size,
-                   vorlan::nexrad::read_level2_bytes(std::move(bytes), IncompleteSweepPolicy::Keep));
+            report_level2(std::string(folder) + "/" + path.filename().string(), input_of(path));
         }
     }
     for (const fs::path& path : entries(root / "nexrad-level2-chunks")) {
@@ -139,25 +179,26 @@ int main(int argc, char** argv) {
         } else {
             chunks.push_back(read_or_exit(path));
         }
-        std::uint64_t size = 0;
-        for (const Bytes& chunk : chunks) size += chunk.size();
-        report("nexrad-level2-chunks/" + path.filename().string(), size,
-               vorlan::nexrad::read_level2_chunks(std::move(chunks), IncompleteSweepPolicy::Keep));
+        auto joined = vorlan::nexrad::join_chunks(std::move(chunks));
+        if (!joined) fail(joined.error().display());
+        report_level2("nexrad-level2-chunks/" + path.filename().string(), *joined);
     }
     for (const fs::path& path : entries(root / "sigmet")) {
         Bytes bytes = input_of(path);
         const std::uint64_t size = bytes.size();
-        report("sigmet/" + path.filename().string(), size, vorlan::sigmet::SigmetBackend().read_bytes(std::move(bytes)));
+        report_grids("SIGMET", "sigmet/" + path.filename().string(), vorlan::SIGMET_GRID_BOUND, size,
+                     vorlan::sigmet::SigmetBackend().read_bytes(std::move(bytes)));
     }
     for (const fs::path& path : entries(root / "cfradial1")) {
-        report("cfradial1/" + path.filename().string(), fs::file_size(path),
-               vorlan::cfradial1::CfRadial1Backend().read(path.string()));
+        report_grids("CfRadial1", "cfradial1/" + path.filename().string(), vorlan::CFRADIAL1_GRID_BOUND,
+                     fs::file_size(path), vorlan::cfradial1::CfRadial1Backend().read(path.string()));
     }
     for (const fs::path& path : entries(root / "nexrad-level3")) {
         Bytes bytes = read_or_exit(path);
         const std::uint64_t size = bytes.size();
-        report("nexrad-level3/" + path.filename().string(), size,
-               vorlan::nexrad_level3::Level3Backend().read_bytes(std::move(bytes)));
+        report_grids("Level III", "nexrad-level3/" + path.filename().string(), vorlan::LEVEL3_GRID_BOUND, size,
+                     vorlan::nexrad_level3::Level3Backend().read_bytes(std::move(bytes)));
     }
+    for (const auto& [format, ratio] : highest) std::printf("highest %s: %.2f cells per input byte\n", format.c_str(), ratio);
     return 0;
 }

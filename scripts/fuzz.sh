@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of fuzz/ with clang 14 (ASan and UBSan, the
 # core instrumented too), cuts their seed corpora from the test data, and
-# runs each harness for SECONDS, several at once. Fails when any harness
-# reports a finding (crash, sanitizer report, broken invariant, leak, input
-# slower than 10 s, or more than 2 GiB of memory); the input that caused it
-# is kept in build/fuzz/findings/, the log in build/fuzz/logs/.
+# runs each harness for SECONDS in all: half of it on a pool of 1 worker,
+# half on 4 (VORLAN_NUM_THREADS, read once per process, so two processes),
+# several runs at once. Fails when any run reports a finding (crash,
+# sanitizer report, broken invariant, results of two reads that differ,
+# leak, input slower than 10 s, or more than 2 GiB of memory); the input
+# that caused it is kept in build/fuzz/findings/, the log in build/fuzz/logs/,
+# both named after the harness and the worker count.
 #
 #   bash scripts/fuzz.sh SECONDS [HARNESS...]
 #
@@ -17,7 +20,7 @@
 #
 # VORLAN_FUZZ_SEED (default 1) fixes libFuzzer's random seed, so a run is
 # repeatable up to the number of inputs the time allows; 0 picks a new one.
-# VORLAN_FUZZ_JOBS (default: the CPU count) harnesses run at once.
+# VORLAN_FUZZ_JOBS (default: the CPU count) runs go at once.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:?usage: fuzz.sh SECONDS [HARNESS...]}"
@@ -43,25 +46,32 @@ mkdir -p "$build/corpus" "$build/logs" "$build/findings"
 "$build/fuzz/vorlan_fuzz_seeds" "$testdata" "$build/seeds"
 
 run_one() {
-  local name="$1" start status
-  mkdir -p "$build/corpus/$name"
+  local name="$1" threads="$2" run="$1-t$2" start status
+  mkdir -p "$build/corpus/$run"
   start=$(date +%s)
   status=0
-  VORLAN_NUM_THREADS=1 "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -seed="${VORLAN_FUZZ_SEED:-1}" \
-    -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$name-" "$build/corpus/$name" "$build/seeds/$name" \
-    >"$build/logs/$name.log" 2>&1 || status=$?
+  VORLAN_NUM_THREADS="$threads" "$build/fuzz/fuzz_$name" -max_total_time="$run_seconds" \
+    -seed="${VORLAN_FUZZ_SEED:-1}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$run-" "$build/corpus/$run" "$build/seeds/$name" \
+    >"$build/logs/$run.log" 2>&1 || status=$?
   if [ "$status" -eq 0 ]; then
-    echo "fuzz: $name clean after $(( $(date +%s) - start )) s"
+    echo "fuzz: $name on $threads worker(s) clean after $(( $(date +%s) - start )) s"
   else
-    echo "fuzz: $name FINDING after $(( $(date +%s) - start )) s (log: build/fuzz/logs/$name.log)"
+    echo "fuzz: $name on $threads worker(s) FINDING after $(( $(date +%s) - start )) s (log: build/fuzz/logs/$run.log)"
     grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz invariant broken|Test unit written)" \
-      "$build/logs/$name.log" | head -n 8 | sed 's/^/    /'
-    echo "    replay: VORLAN_NUM_THREADS=1 ASAN_OPTIONS=fast_unwind_on_malloc=0 build/fuzz/fuzz/fuzz_$name FILE"
+      "$build/logs/$run.log" | head -n 8 | sed 's/^/    /'
+    local finding
+    finding="$(sed -n 's/^.*Test unit written to \(.*\)$/\1/p' "$build/logs/$run.log" | head -n 1)"
+    echo "    replay: VORLAN_NUM_THREADS=$threads ASAN_OPTIONS=fast_unwind_on_malloc=0 build/fuzz/fuzz/fuzz_$name" \
+      "${finding:-FILE}"
     return 1
   fi
 }
 export -f run_one
-export build seconds
+# Half the time each; the 1-worker runs of every harness start first.
+run_seconds=$(( (seconds + 1) / 2 ))
+export build run_seconds
 
-printf '%s\n' "${harnesses[@]}" | xargs -P "${VORLAN_FUZZ_JOBS:-$(nproc)}" -I{} bash -c 'run_one {}'
+for threads in 1 4; do
+  printf "%s $threads\n" "${harnesses[@]}"
+done | xargs -P "${VORLAN_FUZZ_JOBS:-$(nproc)}" -L 1 bash -c 'run_one "$0" "$1"'

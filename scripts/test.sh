@@ -2,8 +2,8 @@
 # Sets up what is missing, builds, and runs every test: the C++ tests, the same
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer and again
 # built with clang 14, a check that the module exports nothing but its init
-# function, every fuzz harness for 20 seconds, and the Python tests against
-# the installed module.
+# function, every fuzz harness for 20 seconds (half on 1 worker, half on 4),
+# and the Python tests against the installed module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
@@ -46,7 +46,7 @@ else
   echo "only PyInit__vorlan"
 fi
 
-echo "== Fuzz harnesses, 20 s each"
+echo "== Fuzz harnesses, 20 s each (10 s on 1 worker, 10 s on 4)"
 bash "$root/scripts/fuzz.sh" 20
 
 echo "== Python tests"

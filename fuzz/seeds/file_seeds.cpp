@@ -1,15 +1,42 @@
 // Whole-file seeds and record-aligned cuts for the SIGMET and Level III
 // harnesses.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
+#include "backends/sigmet/product_header.hpp"
 #include "seeds.hpp"
 
 namespace vorlan::fuzz::seeds {
 namespace {
 
-constexpr std::size_t SIGMET_RECORD_BYTES = 6144;
 // Larger products only slow every mutation down.
 constexpr std::uintmax_t MAX_LEVEL3_SEED_BYTES = 80 * 1024;
+
+// The headers of a RAW volume, the first `count` data records of each of its
+// first two sweeps, then a record of sweep number -1, which ends the walk:
+// sweeps of several moments whose last rays that record cuts short, read
+// without error, small enough to fuzz.
+std::vector<std::byte> sweep_starts(std::span<const std::byte> file, std::size_t count) {
+    auto layout = sigmet::read_file_layout(file);
+    if (!layout) die("not a RAW volume to cut");
+    const std::size_t start = layout->raw_data_start;
+    if (start + sigmet::RECORD_BYTES > file.size()) die("no data record to cut");
+    const auto record = [&](std::size_t offset) { return file.subspan(offset, sigmet::RECORD_BYTES); };
+    std::vector<std::byte> seed(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(start));
+    std::size_t taken[2] = {0, 0};
+    for (std::size_t offset = start; offset + sigmet::RECORD_BYTES <= file.size(); offset += sigmet::RECORD_BYTES) {
+        std::int16_t sweep;
+        std::memcpy(&sweep, file.data() + offset + 2, sizeof sweep);
+        if (sweep < 1 || sweep > 2) break;
+        if (taken[sweep - 1]++ < count) seed.insert(seed.end(), record(offset).begin(), record(offset).end());
+    }
+    const std::size_t end = seed.size();
+    seed.insert(seed.end(), record(start).begin(), record(start).end());
+    const std::int16_t no_sweep = -1;
+    std::memcpy(seed.data() + end + 2, &no_sweep, sizeof no_sweep);
+    return seed;
+}
 
 }  // namespace
 
@@ -20,7 +47,10 @@ void add_file_seeds(SeedWriter& seeds) {
     // volumes (the 16-bit types, ten sweeps) and of a non-RAW product.
     for (const char* cut : {"SUR210819000227.RAWKPJV", "cor-main131125105503.RAW2049", "SUR160703221033.RHI71PE"})
         seeds.add("sigmet_bytes", std::string(cut) + "-8-records",
-                  prefix(seeds.read(std::string("sigmet/") + cut), 8 * SIGMET_RECORD_BYTES));
+                  prefix(seeds.read(std::string("sigmet/") + cut), 8 * sigmet::RECORD_BYTES));
+    for (const char* volume : {"SUR210819000227.RAWKPJV", "cor-main131125105503.RAW2049"})
+        seeds.add("sigmet_bytes", std::string(volume) + "-sweep-starts",
+                  sweep_starts(seeds.read(std::string("sigmet/") + volume), 3));
 
     std::vector<std::filesystem::path> products;
     for (const auto& entry : std::filesystem::directory_iterator(seeds.source("nexrad-level3")))

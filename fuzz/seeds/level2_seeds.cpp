@@ -4,6 +4,7 @@
 
 #include "backends/nexrad/decode/framing.hpp"
 #include "backends/nexrad/decode/message_walker.hpp"
+#include "backends/nexrad/level2.hpp"
 #include "chunk_list.hpp"
 #include "seeds.hpp"
 
@@ -16,6 +17,37 @@ std::span<const std::byte> first_records(std::span<const std::byte> archive, std
     if (!records || records->empty()) die("no LDM records to cut");
     const auto& last = (*records)[std::min(count, records->size()) - 1];
     return prefix(archive, static_cast<std::size_t>(last.payload.data() - archive.data()) + last.payload.size());
+}
+
+std::size_t sweeps_read(std::span<const std::byte> archive) {
+    auto volume = nexrad::read_level2_bytes({archive.begin(), archive.end()}, nexrad::IncompleteSweepPolicy::Keep);
+    return volume ? volume->sweeps.size() : 0;
+}
+
+// The volume header and first `count` messages of an uncompressed archive,
+// then `count` messages from the first of its second sweep: two partial
+// sweeps, small enough to fuzz, whose building goes through the pool.
+std::vector<std::byte> two_sweep_starts(std::span<const std::byte> archive, std::size_t count) {
+    const auto stream = archive.subspan(nexrad::VOLUME_HEADER_BYTES);
+    auto messages = nexrad::parse_messages(stream);
+    if (!messages || messages->size() <= 2 * count) die("message stream too short to cut");
+    const auto end_of = [&](std::size_t m) {
+        return nexrad::VOLUME_HEADER_BYTES + (m < messages->size() ? (*messages)[m].offset : stream.size());
+    };
+    // The fewest messages that read as two sweeps.
+    std::size_t low = 1, high = messages->size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (sweeps_read(prefix(archive, end_of(middle))) >= 2)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == messages->size() || low <= count) die("no second sweep to cut");
+    std::vector<std::byte> seed(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(end_of(count)));
+    seed.insert(seed.end(), archive.begin() + static_cast<std::ptrdiff_t>(end_of(low - 1)),
+                archive.begin() + static_cast<std::ptrdiff_t>(end_of(low - 1 + count)));
+    return seed;
 }
 
 std::vector<std::byte> chunk(const SeedWriter& seeds, const std::string& set, const std::string& name) {
@@ -49,6 +81,10 @@ void add_level2_seeds(SeedWriter& seeds) {
         seeds.add("level2_bytes", std::filesystem::path(stream).filename().string() + "-40-frames",
                   prefix(bytes, nexrad::VOLUME_HEADER_BYTES + 40 * FRAME_BYTES));
     }
+    for (const char* stream : {"nexrad-level2/unwrapped/KLOT19950413_132143",
+                               "nexrad-level2/unwrapped/example_nexrad_archive_msg31"})
+        seeds.add("level2_bytes", std::filesystem::path(stream).filename().string() + "-two-sweep-starts",
+                  two_sweep_starts(seeds.read(stream), 12));
     // The one uncompressed MSG_31 archive: its header and first 30 messages.
     const auto msg31 = seeds.read("nexrad-level2/unwrapped/example_nexrad_archive_msg31");
     const auto msg31_stream = std::span<const std::byte>(msg31).subspan(nexrad::VOLUME_HEADER_BYTES);

@@ -11,31 +11,51 @@ import sys
 import pytest
 
 import _vorlan
+import crafted_level2
 from binding_helpers import raised
 
-PEAK_RSS_LIMIT_MIB = 512
+MIB = 1 << 20
 
-# Runs `call` (a Python expression over _vorlan and the argument `arg`) and prints the outcome, its notes and the
-# peak resident memory of the interpreter as JSON.
+
+def peak_limit_mib(path_or_paths):
+    """The memory a read of this input may take: 256 MiB + 128 x its bytes."""
+    paths = path_or_paths if isinstance(path_or_paths, list) else [path_or_paths]
+    return 256 + 128 * sum(os.path.getsize(path) for path in paths) / MIB
+
+
+# Runs `call` (a Python expression over _vorlan and the argument `arg`: a path, the bytes of a file or the bytes of
+# several files as a chunk list) and prints the outcome, its notes and the peak resident memory of the interpreter as
+# JSON.
 CHILD = r"""
-import json, resource, sys
+import json, os, sys
 import _vorlan
+def peak_mib():
+    # This interpreter's own high-water mark: ru_maxrss would also count the parent's memory at the fork.
+    for line in open("/proc/self/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
 arg = sys.argv[2]
 if sys.argv[3] == "bytes":
     arg = open(arg, "rb").read()
+elif sys.argv[3] == "chunks":
+    arg = [open(path, "rb").read() for path in arg.split(os.pathsep)]
 try:
     eval(sys.argv[1])
     outcome, notes = "ok", []
 except BaseException as error:
     outcome, notes = f"{type(error).__name__}: {error}", getattr(error, "__notes__", [])
 print(json.dumps({"outcome": outcome, "notes": notes,
-                  "peak_mib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))
+                  "peak_mib": peak_mib()}))
 """
 
 
-def run_isolated(call, arg, as_bytes=False):
-    done = subprocess.run([sys.executable, "-c", CHILD, call, str(arg), "bytes" if as_bytes else "path"],
-                          capture_output=True, text=True, timeout=120)
+def run_isolated(call, arg, as_bytes=False, threads=None):
+    """`arg` is a path, or a list of paths given as chunks."""
+    form = "chunks" if isinstance(arg, list) else "bytes" if as_bytes else "path"
+    arg = os.pathsep.join(map(str, arg)) if isinstance(arg, list) else str(arg)
+    env = dict(os.environ, VORLAN_NUM_THREADS=str(threads)) if threads else None
+    done = subprocess.run([sys.executable, "-c", CHILD, call, arg, form], capture_output=True, text=True,
+                          timeout=120, env=env)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
 
@@ -49,12 +69,12 @@ def test_a_bzip2_bomb_stops_at_the_record_bound(bad_input, call, as_bytes, prefi
     result = run_isolated(call, bad_input("nexrad-bzip2-bomb.ar2v"), as_bytes)
     outcome = result["outcome"]
     assert outcome.startswith("RuntimeError: " + prefix + "Decode error: bzip2 decompression failed at record offset ")
-    assert outcome.endswith(": decompressed record exceeds 67108864 bytes")
-    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+    assert outcome.endswith(": decompressed record exceeds 8388608 bytes")
+    assert result["peak_mib"] < peak_limit_mib(bad_input("nexrad-bzip2-bomb.ar2v"))
 
 
-GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this read past its bound of 85983232 cells "
-                  "(67108864 + 1024 x 18432 input bytes)")
+GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this read past its bound of 8904704 cells "
+                  "(8388608 + 28 x 18432 input bytes)")
 
 
 @pytest.fixture
@@ -78,7 +98,7 @@ def test_header_sized_sigmet_grids_stop_at_the_reads_budget(uncounted_grid_bomb,
     # 18 KB whose headers ask for two grids of 32767 rays x 8192 bins.
     result = run_isolated(call, uncounted_grid_bomb, as_bytes)
     assert result["outcome"] == "RuntimeError: " + prefix + GRID_BOMB_TEXT
-    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+    assert result["peak_mib"] < peak_limit_mib(uncounted_grid_bomb)
 
 
 def test_the_sigmet_grid_bomb_reads_the_rays_it_wrote_and_scans(bad_input):
@@ -113,7 +133,68 @@ def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad
     assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: number of values "
                                  "of global attribute 1 (1953066341) at byte 172 is more than the 1110 bytes left in "
                                  "the file can hold")
-    assert result["peak_mib"] < PEAK_RSS_LIMIT_MIB
+    assert result["peak_mib"] < peak_limit_mib(bad_input("cfradial1-classic-header-oom.nc"))
+
+
+@pytest.fixture(scope="session")
+def crafted(tmp_path_factory, datafile, bad_input):
+    """Level II inputs that once took many times their size, built from the test data into files."""
+    folder = tmp_path_factory.mktemp("crafted-level2")
+
+    def write(name, data):
+        (folder / name).write_bytes(data)
+        return folder / name
+
+    volume = datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes()
+    chunks = [path.read_bytes() for path in sorted(datafile("nexrad-level2-chunks/nexrad_chunks_KLOT").iterdir())]
+    legacy = datafile("nexrad-level2/unwrapped/KLOT19950413_132143").read_bytes()
+    tiny = bad_input("nexrad-tiny-radials-record.ar2v").read_bytes()
+    return {
+        "zeros": write("zeros", bytes(16 * MIB)),
+        "one-radial sweeps": write("one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, 40)),
+        "one-radial sweep chunks": [write(f"chunk-{i:03}", chunk) for i, chunk in
+                                    enumerate(crafted_level2.one_radial_sweep_chunks(chunks, 40))],
+        "copies of a radial": write("copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny)),
+        "wide Doppler gates": write("wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy)),
+        "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
+    }
+
+
+BOUND_REFUSED = "would take this read past its bound of "
+ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("name, call, as_bytes, refusal", [
+    # Every radial opens a sweep, padded to a full circle.
+    ("pad one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    ("one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    ("one-radial sweep chunks", "_vorlan.read_nexrad_chunks(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    # Eight records of 7 MiB of one radial without moments each: radials that only the budget counts.
+    ("copies of a radial", "_vorlan.read_nexrad(arg)", False, "decoded radials ("),
+    ("copies of a radial", "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
+    ("copies of a radial", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, None),
+    # Four million empty records, each once given its result slot before the first one failed.
+    ("zeros", "_vorlan.read_nexrad_bytes(arg)", True, ZEROS_REFUSED),
+    ("zeros", "_vorlan.scan_nexrad_bytes(arg)", True, ZEROS_REFUSED),
+    ("zeros", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, ZEROS_REFUSED),
+    # Every sweep's range axis once ran out to 30,000 cells.
+    ("wide Doppler gates", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, None),
+])
+def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes, refusal):
+    result = run_isolated(call, crafted[name], as_bytes, threads)
+    if refusal is None:
+        assert result["outcome"] == "ok"
+    else:
+        assert result["outcome"].startswith("RuntimeError: ") and refusal in result["outcome"], result["outcome"]
+    assert result["peak_mib"] < peak_limit_mib(crafted[name])
+
+
+def test_a_wide_legacy_gate_spacing_keeps_the_gate_index_axis(crafted):
+    # 920 Doppler gates 32.767 km apart would spread over 30,000 cells of 1 km; each moment keeps its own gates.
+    volume = _vorlan.read_nexrad(str(crafted["wide Doppler gates"]))
+    widths = {len(volume.get_sweep(i).range) for i in range(volume.num_sweeps)}
+    assert max(widths) == 920, widths
 
 
 PATH_FUNCTIONS = [

@@ -10,28 +10,43 @@ namespace vorlan {
 namespace {
 
 constexpr std::uint64_t MAX_CELLS = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t BYTES_PER_CELL = sizeof(float);
 
-std::uint64_t limit_for(std::uint64_t input_bytes) noexcept {
-    if (input_bytes > (MAX_CELLS - GRID_BUDGET_BASE_CELLS) / GRID_BUDGET_CELLS_PER_INPUT_BYTE) return MAX_CELLS;
-    return GRID_BUDGET_BASE_CELLS + GRID_BUDGET_CELLS_PER_INPUT_BYTE * input_bytes;
+std::uint64_t limit_for(GridBound bound, std::uint64_t input_bytes) noexcept {
+    if (bound.cells_per_input_byte != 0 && input_bytes > (MAX_CELLS - bound.base_cells) / bound.cells_per_input_byte)
+        return MAX_CELLS;
+    return bound.base_cells + bound.cells_per_input_byte * input_bytes;
 }
 
 }  // namespace
 
-GridBudget::GridBudget(std::uint64_t input_bytes) noexcept
-    : input_bytes_(input_bytes), limit_cells_(limit_for(input_bytes)) {}
+GridBudget::GridBudget(GridBound bound, std::uint64_t input_bytes) noexcept
+    : bound_(bound), input_bytes_(input_bytes), limit_cells_(limit_for(bound, input_bytes)) {}
+
+bool GridBudget::take(std::uint64_t cells) noexcept {
+    std::uint64_t charged = charged_cells_.load(std::memory_order_relaxed);
+    while (cells <= limit_cells_ - charged) {
+        if (charged_cells_.compare_exchange_weak(charged, charged + cells, std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+RadarError GridBudget::refusal(const std::string& what) const {
+    return RadarError::data_conversion(what + " would take this read past its bound of " + std::to_string(limit_cells_) +
+                                       " cells (" + std::to_string(bound_.base_cells) + " + " +
+                                       std::to_string(bound_.cells_per_input_byte) + " x " +
+                                       std::to_string(input_bytes_) + " input bytes)");
+}
 
 Result<void> GridBudget::charge(std::uint64_t rows, std::uint64_t columns) {
     const bool representable = columns == 0 || rows <= MAX_CELLS / columns;
-    const std::uint64_t cells = representable ? rows * columns : MAX_CELLS;
-    std::uint64_t charged = charged_cells_.load(std::memory_order_relaxed);
-    while (representable && cells <= limit_cells_ - charged) {
-        if (charged_cells_.compare_exchange_weak(charged, charged + cells, std::memory_order_relaxed)) return Ok{};
-    }
-    return RadarError::data_conversion("grid " + format_shape(rows, columns) + " would take this read past its bound of " +
-                                       std::to_string(limit_cells_) + " cells (" + std::to_string(GRID_BUDGET_BASE_CELLS) +
-                                       " + " + std::to_string(GRID_BUDGET_CELLS_PER_INPUT_BYTE) + " x " +
-                                       std::to_string(input_bytes_) + " input bytes)");
+    if (representable && take(rows * columns)) return Ok{};
+    return refusal("grid " + format_shape(rows, columns));
+}
+
+Result<void> GridBudget::charge_bytes(std::uint64_t bytes, std::string_view what) {
+    if (take(bytes / BYTES_PER_CELL + (bytes % BYTES_PER_CELL != 0))) return Ok{};
+    return refusal(std::string(what) + " (" + std::to_string(bytes) + " bytes)");
 }
 
 }  // namespace vorlan

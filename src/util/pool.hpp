@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -29,8 +30,14 @@ std::size_t thread_count();
 enum class Spread { Workers, CallingThread };
 
 // Grids of fewer bytes than this, all items of a step together, are built
-// faster on the calling thread than handed to the workers.
+// faster on the calling thread than handed to the workers. The fuzzing build
+// defines VORLAN_SPREAD_EVERY_STEP, so that its small inputs take the
+// workers' paths (first stored error, stop after a failure) too.
+#ifdef VORLAN_SPREAD_EVERY_STEP
+inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = 0;
+#else
 inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = std::size_t{512} << 10;
+#endif
 
 inline Spread spread_for_grid_bytes(std::size_t bytes) noexcept {
     return bytes < MIN_SPREAD_GRID_BYTES ? Spread::CallingThread : Spread::Workers;
@@ -86,21 +93,26 @@ template <class T, class E, class Body>
 Result<std::vector<T>, E> map_index_started_in(std::span<const std::size_t> start_order, Body&& body,
                                                Spread spread = Spread::Workers) {
     const std::size_t n = start_order.size();
-    std::vector<std::optional<T>> slots(n);
+    // A pointer per item until it is done: items that fail early (a buffer of
+    // a million empty records, say) must not cost a whole value each first.
+    std::vector<std::unique_ptr<T>> slots(n);
     auto status = for_each_index<E>(
         n,
         [&](std::size_t k) -> Result<void, E> {
             const std::size_t i = start_order[k];
             auto result = body(i);
             if (!result) return std::move(result).error();
-            slots[i].emplace(std::move(result).value());
+            slots[i] = std::make_unique<T>(std::move(result).value());
             return Ok{};
         },
         spread);
     if (!status) return std::move(status).error();
     std::vector<T> values;
     values.reserve(n);
-    for (auto& slot : slots) values.push_back(std::move(*slot));
+    for (auto& slot : slots) {
+        values.push_back(std::move(*slot));
+        slot.reset();
+    }
     return values;
 }
 

@@ -37,7 +37,7 @@ Result<VolumeMetadata> CfRadial1Backend::scan(const std::string& path) const {
 
 Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uint64_t index) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
-    GridBudget budget(file.size_bytes());
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
     return read_cfradial1_sweep(file, index, budget);
 }
 
@@ -53,7 +53,7 @@ Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
     if (count != 0) {
         VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0));
         MomentRowCache rows;
-        GridBudget budget(file.size_bytes());
+        GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
         for (std::size_t i = 0; i < count; ++i) {
             VORLAN_TRY_ASSIGN(sweep, build_cfradial1_sweep(source, i, rows, budget));
             volume.sweeps.push_back(std::move(sweep));

@@ -89,6 +89,13 @@ Result<std::vector<MomentSource>> moment_sources(const NcFile& file, const std::
     return sources;
 }
 
+// Whether the variable's shape holds the span's grid: a two-dimensional
+// variable on other dimensions is read past, so its grid is never charged.
+bool holds_grid(const MomentSource& moment, const RaySpan& span, std::size_t gates) {
+    const std::vector<std::size_t>& lengths = moment.variable.lengths;
+    return moment.ragged || (lengths[0] > span.end && lengths[1] >= gates);
+}
+
 // The moment's grid over the span, with the attributes read for it.
 Result<MomentData> read_cfradial1_moment(const MomentSource& moment, const SweepSource& source, const RaySpan& span,
                                          MomentRowCache& rows) {
@@ -163,7 +170,7 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
     sweep.coordinates.range = source.range;
 
     for (const MomentSource& moment : source.moments) {
-        if (!moment.attributes) continue;
+        if (!moment.attributes || !holds_grid(moment, span, source.range.size())) continue;
         VORLAN_TRY(budget.charge(span.end + 1 - span.start, source.range.size()));
         auto built = read_cfradial1_moment(moment, source, span, rows);
         // Unreadable variables are left out; a grid past the cell bound or a

@@ -22,10 +22,10 @@ Result<VolumeMetadata> Level2Backend::scan(const std::string& path) const { retu
 
 Result<SweepData> Level2Backend::read_sweep(const std::string& path, std::uint64_t index) const {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
-    VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes));
+    GridBudget budget(LEVEL2_GRID_BOUND, bytes.size());
+    VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes, budget));
     if (index >= decoded.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    GridBudget budget(bytes.size());
     return build_sweep(decoded.sweeps[position], position, cut_for_sweep(decoded.vcp, position), budget);
 }
 

@@ -11,6 +11,11 @@ namespace {
 
 // No moment carries more gates than a 16-bit count.
 constexpr double MAX_CELLS = 65535.0;
+// A merged axis places gates, it does not multiply them: a legacy 1 km gate
+// fills four 250 m cells, and twice that is the most allowed. Without this
+// bound one large spacing in a header stretches every sweep's axis to the
+// 16-bit cap.
+constexpr double MAX_CELLS_PER_GATE = 8.0;
 
 struct GeometryM {
     float first_m;
@@ -59,14 +64,16 @@ RangeAxis build_range_axis(std::span<const PresentMoment> moments) {
     float first_m = geometries.front().first_m;
     float step_m = geometries.front().step_m;
     double last_m = -INFINITY;
+    double most_gates = 0.0;
     for (const GeometryM& g : geometries) {
         if (!(g.step_m > 0.0f)) return by_gate_index(moments);
         first_m = std::min(first_m, g.first_m);
         step_m = std::min(step_m, g.step_m);
         last_m = std::max(last_m, static_cast<double>(g.first_m) + (g.gates - 1.0) * static_cast<double>(g.step_m));
+        most_gates = std::max(most_gates, static_cast<double>(g.gates));
     }
     const double cells = std::floor((last_m - first_m) / step_m + 0.5) + 1.0;
-    if (!(cells <= MAX_CELLS)) return by_gate_index(moments);
+    if (!(cells <= MAX_CELLS && cells <= MAX_CELLS_PER_GATE * most_gates)) return by_gate_index(moments);
 
     RangeAxis result{axis(static_cast<std::size_t>(cells), first_m, step_m), {}};
     for (const PresentMoment& moment : moments) {

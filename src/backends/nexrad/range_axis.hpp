@@ -24,8 +24,9 @@ struct RangeAxis {
 // axis starts at the smallest first gate, steps by the smallest spacing, runs
 // to the farthest last gate, and each cell takes the gate whose centre is
 // nearest, within half that moment's spacing (a 1 km gate fills four 250 m
-// cells). A zero spacing or an axis of more than 65535 cells falls back to
-// the first form, so header values cannot grow the grid beyond it.
+// cells). A zero spacing or an axis of more than 65535 cells, or of more than
+// eight cells per gate of the moment with most gates, falls back to the first
+// form, so header values cannot grow the grid beyond it.
 // `moments` must not be empty. All ranges are float32: i * step + first.
 RangeAxis build_range_axis(std::span<const PresentMoment> moments);
 

@@ -12,15 +12,16 @@
 namespace vorlan {
 namespace {
 
-TEST(GridBudget, BoundIsTheBasePlus1024CellsPerInputByte) {
-    EXPECT_EQ(GridBudget(0).limit_cells(), 67'108'864u);
-    EXPECT_EQ(GridBudget(18'432).limit_cells(), 85'983'232u);
-    EXPECT_EQ(GridBudget(std::numeric_limits<std::uint64_t>::max() / 512).limit_cells(),
+TEST(GridBudget, BoundIsTheFormatsBasePlusItsSlopePerInputByte) {
+    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, 0).limit_cells(), 67'108'864u);
+    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, 18'432).limit_cells(), 85'983'232u);
+    EXPECT_EQ(GridBudget(LEVEL2_GRID_BOUND, 18'432).limit_cells(), 8'388'608u + 28u * 18'432u);
+    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, std::numeric_limits<std::uint64_t>::max() / 512).limit_cells(),
               std::numeric_limits<std::uint64_t>::max());
 }
 
-TEST(GridBudget, ARefusedChargeNamesTheBoundAndTakesNothing) {
-    GridBudget budget(18'432);
+TEST(GridBudget, ARefusedChargeNamesTheFormatsBoundAndTakesNothing) {
+    GridBudget budget(CFRADIAL1_GRID_BOUND, 18'432);
     ASSERT_TRUE(budget.charge(32'767, 2'000));
     auto refused = budget.charge(32'767, 8'192);
     ASSERT_FALSE(refused);
@@ -32,12 +33,26 @@ TEST(GridBudget, ARefusedChargeNamesTheBoundAndTakesNothing) {
     EXPECT_TRUE(budget.charge(1, 85'983'232 - 65'534'000));
     EXPECT_FALSE(budget.charge(1, 1));
     // A shape whose cell count overflows is refused, not wrapped.
-    GridBudget huge(std::numeric_limits<std::uint64_t>::max());
+    GridBudget huge(CFRADIAL1_GRID_BOUND, std::numeric_limits<std::uint64_t>::max());
     EXPECT_FALSE(huge.charge(std::uint64_t{1} << 33, std::uint64_t{1} << 33));
 }
 
+TEST(GridBudget, BytesAreChargedAsTheCellsTheyFill) {
+    GridBudget budget(SIGMET_GRID_BOUND, 100);
+    ASSERT_TRUE(budget.charge_bytes(9, "decoded radials"));
+    EXPECT_EQ(budget.charged_cells(), 3u);
+    ASSERT_TRUE(budget.charge(1, budget.limit_cells() - 4));
+    EXPECT_TRUE(budget.charge_bytes(4, "decoded radials"));
+    auto refused = budget.charge_bytes(1, "decoded radials");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(),
+              "Data conversion error: decoded radials (1 bytes) would take this read past its bound of 8391408 cells "
+              "(8388608 + 28 x 100 input bytes)");
+    EXPECT_EQ(budget.charged_cells(), budget.limit_cells());
+}
+
 TEST(GridBudget, ConcurrentChargesNeverPassTheBound) {
-    GridBudget budget(0);
+    GridBudget budget(CFRADIAL1_GRID_BOUND, 0);
     std::atomic<std::uint64_t> granted{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {

@@ -90,8 +90,8 @@ TEST(CfRadial1Sweep, AMomentPastTheReadsBudgetFailsTheSweep) {
     auto file = NcFile::open(w.path());
     ASSERT_TRUE(file) << file.error().display();
     EXPECT_GT(file->size_bytes(), 0u);
-    GridBudget budget(0);
-    ASSERT_TRUE(budget.charge(GRID_BUDGET_BASE_CELLS - 10, 1));
+    GridBudget budget(CFRADIAL1_GRID_BOUND, 0);
+    ASSERT_TRUE(budget.charge(CFRADIAL1_GRID_BOUND.base_cells - 10, 1));
     auto sweep = read_cfradial1_sweep(*file, 0, budget);
     ASSERT_FALSE(sweep);
     EXPECT_EQ(sweep.error().text.rfind("grid (10, 5) would take this read past its bound", 0), 0u)

@@ -83,7 +83,7 @@ inline Result<SweepData> sweep_of(NcWriter& w, std::uint64_t index) {
     w.close();
     auto file = NcFile::open(w.path());
     if (!file) return file.error();
-    GridBudget budget(file->size_bytes());
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
     return read_cfradial1_sweep(*file, index, budget);
 }
 

@@ -12,8 +12,9 @@ namespace vorlan::nexrad {
 
 // The largest record of a real volume inflates to about 1.4 MB; a payload
 // that inflates past this is refused, so a few hundred bytes of bzip2 cannot
-// hold more than 64 MiB per worker.
-inline constexpr std::uint64_t MAX_DECOMPRESSED_RECORD_BYTES = std::uint64_t{64} << 20;
+// hold more than 8 MiB per worker (eight workers stay well within the memory
+// a read of a small input may take).
+inline constexpr std::uint64_t MAX_DECOMPRESSED_RECORD_BYTES = std::uint64_t{8} << 20;
 
 // The decompressed first bzip2 stream of the payload (bytes after it are
 // ignored). Fails with Decompression at the span's control-word offset: the

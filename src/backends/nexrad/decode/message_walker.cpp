@@ -97,11 +97,11 @@ private:
 
 class Walker {
 public:
-    explicit Walker(std::span<const std::byte> stream) : stream_(stream) {}
+    Walker(std::span<const std::byte> stream, const MessageSink& sink) : stream_(stream), sink_(sink) {}
 
-    Result<std::vector<ParsedMessage>, Level2Error> run() {
+    Result<void, Level2Error> run() {
         std::uint64_t p = 0;
-        while (stream_.size() - p >= FRAME_HEADER_BYTES) {
+        while (!stopped_ && stream_.size() - p >= FRAME_HEADER_BYTES) {
             ByteCursor at_header(stream_);
             (void)at_header.skip(p + TRANSPORT_HEADER_BYTES);
             const MessageHeader header = read_header(at_header);
@@ -116,10 +116,14 @@ public:
             if (!next) return std::move(next).error();
             p = *next;
         }
-        return std::move(messages_);
+        return Ok{};
     }
 
 private:
+    void emit(ParsedMessage message) {
+        if (!sink_(std::move(message))) stopped_ = true;
+    }
+
     // Fails unless `length` bytes lie in the stream from `start`.
     Result<void, Level2Error> require(std::uint64_t start, std::uint64_t length) const {
         if (start <= stream_.size() && length <= stream_.size() - start) return Ok{};
@@ -137,7 +141,7 @@ private:
             VORLAN_TRY(require(payload_start, fixed_payload_bytes));
             if (header.message_size >= MIN_MESSAGE_HALFWORDS) {
                 const auto payload = view(payload_start, fixed_payload_bytes);
-                messages_.push_back({decode_fixed_body(header.message_type.kind, payload),
+                emit({decode_fixed_body(header.message_type.kind, payload),
                                      static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
             }
             return p + FIXED_FRAME_BYTES;
@@ -160,7 +164,7 @@ private:
     Result<void, Level2Error> add_reassembled(std::uint64_t p, const MessageHeader& header,
                                               std::vector<std::byte> joined) {
         const auto add = [&](MessageBody body) {
-            messages_.push_back({std::move(body), static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
+            emit({std::move(body), static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
         };
         ByteCursor cursor(joined);
         if (header.message_type.kind == MessageTypeKind::Msg2) {
@@ -180,7 +184,7 @@ private:
         if (size < MESSAGE_HEADER_BYTES) return Level2Error::malformed_header(p, REASON_MESSAGE_SIZE_TOO_SMALL);
         const std::uint64_t frame_bytes = TRANSPORT_HEADER_BYTES + size;
         VORLAN_TRY(require(p, frame_bytes));
-        messages_.push_back({Payload{view(p + FRAME_HEADER_BYTES, size - MESSAGE_HEADER_BYTES)},
+        emit({Payload{view(p + FRAME_HEADER_BYTES, size - MESSAGE_HEADER_BYTES)},
                              static_cast<std::size_t>(p), static_cast<std::size_t>(frame_bytes), header});
         return p + frame_bytes;
     }
@@ -195,13 +199,14 @@ private:
         VORLAN_TRY_ASSIGN(radial, Msg31Radial::read(cursor));
         const std::uint64_t reached = cursor.offset();
         if (declared_end > reached) VORLAN_TRY(require(reached, declared_end - reached));
-        messages_.push_back({std::move(radial), static_cast<std::size_t>(p), static_cast<std::size_t>(declared_end - p),
+        emit({std::move(radial), static_cast<std::size_t>(p), static_cast<std::size_t>(declared_end - p),
                              header});
         return std::max(reached, declared_end);
     }
 
     std::span<const std::byte> stream_;
-    std::vector<ParsedMessage> messages_;
+    const MessageSink& sink_;
+    bool stopped_ = false;
     Reassembly reassembly_;
 };
 
@@ -219,8 +224,17 @@ MessageType MessageType::classify(std::uint8_t code) noexcept {
     }
 }
 
+Result<void, Level2Error> walk_messages(std::span<const std::byte> stream, const MessageSink& sink) {
+    return Walker(stream, sink).run();
+}
+
 Result<std::vector<ParsedMessage>, Level2Error> parse_messages(std::span<const std::byte> stream) {
-    return Walker(stream).run();
+    std::vector<ParsedMessage> messages;
+    VORLAN_TRY(walk_messages(stream, [&](ParsedMessage&& message) {
+        messages.push_back(std::move(message));
+        return true;
+    }));
+    return messages;
 }
 
 }  // namespace vorlan::nexrad

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -64,5 +65,13 @@ struct ParsedMessage {
 // MalformedHeader (positions in the stream, or in the joined bytes of a
 // segmented MSG_2 / MSG_5); no partial list.
 Result<std::vector<ParsedMessage>, Level2Error> parse_messages(std::span<const std::byte> stream);
+
+// Takes each message of the walk, in stream order; false stops the walk.
+using MessageSink = std::function<bool(ParsedMessage&&)>;
+
+// The walk of parse_messages, each message handed to `sink` as it is read so
+// that no list of them is held. Fails as parse_messages does, on the frames
+// before a stop only.
+Result<void, Level2Error> walk_messages(std::span<const std::byte> stream, const MessageSink& sink);
 
 }  // namespace vorlan::nexrad

@@ -10,15 +10,16 @@
 namespace vorlan::nexrad {
 namespace {
 
-Result<std::vector<DecodedRecord>, Level2Error> decode_buffer(std::span<const std::byte> buffer) {
+Result<std::vector<DecodedRecord>> decode_buffer(std::span<const std::byte> buffer, GridBudget& budget) {
     if (is_uncompressed_stream(buffer)) {
-        VORLAN_TRY_ASSIGN(record, decode_record(buffer.subspan(VOLUME_HEADER_BYTES)));
+        VORLAN_TRY_ASSIGN(record, decode_record(buffer.subspan(VOLUME_HEADER_BYTES), budget));
         std::vector<DecodedRecord> records;
         records.push_back(std::move(record));
         return records;
     }
-    VORLAN_TRY_ASSIGN(spans, split_ldm_records(buffer));
-    return decode_records_parallel(spans);
+    auto spans = split_ldm_records(buffer);
+    if (!spans) return level2_decode_error(spans.error());
+    return decode_records_parallel(*spans, budget);
 }
 
 Result<DecodedVolume, Level2Error> assemble(std::vector<DecodedRecord> records) {
@@ -45,13 +46,17 @@ Result<DecodedVolume, Level2Error> assemble(std::vector<DecodedRecord> records) 
 
 }  // namespace
 
-Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer) {
-    auto records = decode_buffer(buffer);
-    if (!records) return level2_decode_error(records.error());
-    auto volume = assemble(std::move(records).value());
+Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer, GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(records, decode_buffer(buffer, budget));
+    auto volume = assemble(std::move(records));
     if (!volume) return level2_decode_error(volume.error());
     volume.value().header_station = header_station(buffer);
     return std::move(volume).value();
+}
+
+Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer) {
+    GridBudget budget(LEVEL2_GRID_BOUND, buffer.size());
+    return decode_archive(buffer, budget);
 }
 
 }  // namespace vorlan::nexrad

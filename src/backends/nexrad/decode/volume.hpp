@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/grid_budget.hpp"
 #include "messages/msg2.hpp"
 #include "messages/msg5.hpp"
 #include "radial.hpp"
@@ -32,8 +33,13 @@ struct DecodedVolume {
 };
 
 // Decodes a whole Archive II buffer, LDM record stream or joined chunk list
-// (only read). Records are decoded on the worker pool. Fails only with
-// RadarError::Decode carrying the Level2Error's text; no partial volume.
+// (only read). Records are decoded on the worker pool, each kept radial
+// charged to `budget`. Fails with RadarError::Decode carrying the
+// Level2Error's text, or with the budget's refusal; no partial volume.
+Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer, GridBudget& budget);
+
+// The same with a budget of its own for the buffer (a scan, which builds no
+// grid).
 Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer);
 
 }  // namespace vorlan::nexrad

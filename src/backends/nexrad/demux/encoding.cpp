@@ -36,17 +36,15 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
 }  // namespace
 
 Result<EncodingReport> inspect_record(std::span<const std::byte> stream) {
-    VORLAN_TRY_ASSIGN(walked, read_msg31_radials(stream));
+    // Each message is read and dropped: a record of many small radials never
+    // holds its walk.
     EncodingReport report;
-    const std::size_t count = walked.radials.size();
-    report.radial_count = count;
-    report.azimuth.reserve(count);
-    report.elevation.reserve(count);
-    report.azimuth_number.reserve(count);
-    report.elevation_number.reserve(count);
-    report.collection_time_ms.reserve(count);
-    report.modified_julian_date.reserve(count);
-    for (const auto* radial : walked.radials) {
+    bool has_legacy = false;
+    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
+        has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
+        const auto* radial = std::get_if<Msg31Radial>(&message.body);
+        if (radial == nullptr) return true;
+        report.radial_count += 1;
         report.azimuth.push_back(radial->azimuth);
         report.elevation.push_back(radial->elevation);
         report.azimuth_number.push_back(radial->azimuth_number);
@@ -55,7 +53,10 @@ Result<EncodingReport> inspect_record(std::span<const std::byte> stream) {
         report.modified_julian_date.push_back(radial->julian_date);
         for (const MomentKind kind : ALL_MOMENT_KINDS)
             if (const auto& block = radial->moments[index_of(kind)]) count_block(report.moments[index_of(kind)], *block);
-    }
+        return true;
+    });
+    if (!walked) return level2_decode_error(walked.error());
+    if (report.radial_count == 0 && has_legacy) return legacy_only_error();
     return report;
 }
 

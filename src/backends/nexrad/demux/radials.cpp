@@ -6,6 +6,12 @@
 
 namespace vorlan::nexrad::demux {
 
+RadarError legacy_only_error() {
+    return RadarError::unsupported(
+        "this input carries legacy MSG_1 radials (pre-Build-12, before March 2012); the per-moment "
+        "demultiplexer only supports MSG_31. Use vorlan.open_datatree() for these files.");
+}
+
 Result<std::vector<const Msg31Radial*>> collect_msg31_radials(const std::vector<ParsedMessage>& messages) {
     std::vector<const Msg31Radial*> radials;
     radials.reserve(messages.size());
@@ -15,10 +21,7 @@ Result<std::vector<const Msg31Radial*>> collect_msg31_radials(const std::vector<
     const bool has_legacy = std::any_of(messages.begin(), messages.end(), [](const ParsedMessage& message) {
         return message.header.message_type.kind == MessageTypeKind::Msg1;
     });
-    if (has_legacy)
-        return RadarError::unsupported(
-            "this input carries legacy MSG_1 radials (pre-Build-12, before March 2012); the per-moment "
-            "demultiplexer only supports MSG_31. Use vorlan.open_datatree() for these files.");
+    if (has_legacy) return legacy_only_error();
     return radials;
 }
 

@@ -10,6 +10,9 @@
 
 namespace vorlan::nexrad::demux {
 
+// Unsupported: a stream with MSG_1 radials and no MSG_31 one.
+RadarError legacy_only_error();
+
 // The MSG_31 bodies of `messages`, in message order, pointing into it. Empty
 // when there are none; Unsupported error when there are none but a MSG_1 is
 // present (legacy input this path does not decode).

@@ -13,8 +13,8 @@ namespace vorlan::nexrad_level3 {
 
 // The product's volume, or RadarError::Decode carrying the display text of
 // the Level3Error that stopped decoding; nothing partial. Its two grids are
-// charged to a GridBudget of the input's size, which a product within
-// GATE_CAP never exceeds. `now` is the clock
+// charged to a GridBudget of the input's size, which refuses a product near
+// GATE_CAP that a small input declares. `now` is the clock
 // the scan time is checked against. Runs on the calling thread; throws
 // std::bad_alloc when memory runs out (at most 8 MiB of symbology and
 // 4 000 000 gates are ever allocated).

@@ -13,6 +13,7 @@
 #include "backends/nexrad_level3/decode/volume.hpp"
 #include "backends/registry.hpp"
 #include "testing/testdata.hpp"
+#include "util/grid_budget.hpp"
 #include "util/read_file.hpp"
 
 namespace vorlan::nexrad_level3 {
@@ -293,6 +294,29 @@ TEST(CraftedProducts, FailuresBecomeDecodeErrors) {
     auto truncated = decode_level3(testing::product(ProductFields{}, std::vector<std::byte>(10)));
     ASSERT_FALSE(truncated);
     EXPECT_EQ(truncated.error().display(), "Decode error: symbology block truncated (10 bytes)");
+}
+
+// The largest product the gate cap lets through, 4,000,000 gates of
+// run-length radials (15 bins a byte, the densest coding), reads within the
+// budget its input gives; the cap refuses a radial more.
+TEST(CraftedProducts, TheBudgetHoldsEveryProductWithinTheGateCap) {
+    const auto product_of = [](std::uint16_t radials) {
+        Bytes symbology = testing::symbology_header(0xAF1F, 10'000, radials);
+        std::vector<std::uint8_t> runs(666, 0xF2);
+        runs.push_back(0xA2);
+        for (std::uint16_t i = 0; i < radials; ++i)
+            symbology.append(testing::run_length_radial(static_cast<std::uint16_t>(9 * i % 3600), 9, runs));
+        return testing::product(ProductFields{}, symbology);
+    };
+    const Bytes at_cap = product_of(400);
+    ASSERT_GT(4'000'000u * 2, LEVEL3_GRID_BOUND.base_cells);
+    auto read = decode_level3(at_cap);
+    ASSERT_TRUE(read) << read.error().display();
+    EXPECT_EQ(read->sweeps[0].moments.at("DBZH").data.size(), 4'000'000u);
+
+    auto refused = decode_level3(product_of(401));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text.find("4000000"), std::string::npos) << refused.error().display();
 }
 
 TEST(Level3BackendOperations, ReadScanSweepAndBytesAgree) {

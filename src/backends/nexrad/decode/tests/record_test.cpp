@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "byte_builder.hpp"
 
 namespace vorlan::nexrad {
@@ -38,7 +40,8 @@ TEST(DecodeRecord, FirstStatusPatternAndSiteConstantsWin) {
     stream.append(radial_frame({}, {moment_block({"REF"})}));
     stream.append(radial_frame({"KAAA"}, {volume_block(30.0f), moment_block({"REF"})}));
     stream.append(radial_frame({"KBBB"}, {volume_block(40.0f)}));
-    auto record = decode_record(stream);
+    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    auto record = decode_record(stream, budget);
     ASSERT_TRUE(record) << record.error().display();
     EXPECT_EQ(record->rda_status->rda_build_number, 1907);
     EXPECT_EQ(record->vcp->pattern_number, 212);
@@ -52,7 +55,8 @@ TEST(DecodeRecord, FirstStatusPatternAndSiteConstantsWin) {
 TEST(DecodeRecord, StatusAndPatternOnlyYieldNoRadials) {
     Bytes stream = status_frame(1);
     stream.append(pattern_frame(21));
-    auto record = decode_record(stream);
+    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    auto record = decode_record(stream, budget);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->radials.empty());
     EXPECT_TRUE(record->vcp && record->rda_status);
@@ -65,8 +69,11 @@ TEST(DecodeRecord, Msg31RadialCopiesPresentMomentsAndHeader) {
     header.elevation_number = 4;
     header.radial_status = 2;
     header.azimuth_spacing = 2;
-    auto record = decode_record(radial_frame(
-        header, {moment_block({"REF", 3}), moment_block({"ZDR", 2, 16, 16.0f, 128.0f}), moment_block({"VEL", 0})}));
+    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    auto record = decode_record(
+        radial_frame(header,
+                     {moment_block({"REF", 3}), moment_block({"ZDR", 2, 16, 16.0f, 128.0f}), moment_block({"VEL", 0})}),
+        budget);
     ASSERT_TRUE(record) << record.error().display();
     const Radial& r = record->radials.at(0);
     EXPECT_EQ(r.azimuth, 123.25f);
@@ -96,7 +103,8 @@ TEST(DecodeRecordsParallel, KeepsSpanOrderAndFailsOnAnyCorruptRecord) {
     }
     std::vector<RecordSpan> spans;
     for (std::size_t i = 0; i < payloads.size(); ++i) spans.push_back({payloads[i], 100 * i});
-    auto records = decode_records_parallel(spans);
+    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    auto records = decode_records_parallel(spans, budget);
     ASSERT_TRUE(records) << records.error().display();
     ASSERT_EQ(records->size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ((*records)[i].radials.at(0).azimuth_number, i + 1);
@@ -104,11 +112,36 @@ TEST(DecodeRecordsParallel, KeepsSpanOrderAndFailsOnAnyCorruptRecord) {
     Bytes broken;
     broken.text("BZh9").zeros(40);
     spans[2] = {broken, 4242};
-    records = decode_records_parallel(spans);
+    records = decode_records_parallel(spans, budget);
     ASSERT_FALSE(records);
-    EXPECT_EQ(records.error().display(), "bzip2 decompression failed at record offset 4242: bzip2: invalid data");
+    EXPECT_EQ(records.error().display(),
+              "Decode error: bzip2 decompression failed at record offset 4242: bzip2: invalid data");
 
-    EXPECT_TRUE(decode_records_parallel({})->empty());
+    EXPECT_TRUE(decode_records_parallel({}, budget)->empty());
+}
+
+// Decoded radials count against the read's bound like grids: a record of
+// copies of one small radial cannot take more than its input allows.
+TEST(DecodeRecord, KeptRadialsAreChargedToTheReadsBudget) {
+    Bytes stream;
+    for (int i = 0; i < 3; ++i) stream.append(radial_frame({}, {moment_block({"REF", 100}), moment_block({"VEL", 50})}));
+    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    auto record = decode_record(stream, budget);
+    ASSERT_TRUE(record) << record.error().display();
+    // The gate words and the list's room for every radial, in four-byte cells.
+    const std::uint64_t held = 150 * 3 + record->radials.capacity() * sizeof(Radial);
+    EXPECT_GE(4 * budget.charged_cells(), held);
+    EXPECT_LE(4 * budget.charged_cells(), held + 3 * 3);
+
+    GridBudget nearly_spent(LEVEL2_GRID_BOUND, 0);
+    ASSERT_TRUE(nearly_spent.charge(1, LEVEL2_GRID_BOUND.base_cells - sizeof(Radial) / 4));
+    auto refused = decode_record(stream, nearly_spent);
+    ASSERT_FALSE(refused);
+    const std::string text = refused.error().display();
+    EXPECT_EQ(text.rfind("Data conversion error: decoded radials (", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" bytes) would take this read past its bound of 8388608 cells (8388608 + 28 x 0 input "
+                               "bytes)"))
+        << text;
 }
 
 }  // namespace

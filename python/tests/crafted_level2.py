@@ -1,0 +1,88 @@
+"""Level II inputs crafted from real files of the test data, built in code for the memory tests and the bad-input
+benchmark: each is valid enough to decode and asks for memory its size does not justify."""
+
+import bz2
+
+VOLUME_HEADER = 24
+FIXED_FRAME = 2432
+TRANSPORT_HEADER = 12
+MSG_1 = 1
+MSG_31 = 31
+# Offsets in a frame (transport header, message header, then the body).
+MSG_31_ELEVATION_NUMBER = 28 + 22
+MSG_1_DOPPLER_INTERVAL = 28 + 24
+
+
+def frames(stream):
+    """(offset, message type) of each message frame of a decompressed record or uncompressed stream."""
+    at = 0
+    while len(stream) - at >= 28:
+        kind = stream[at + 15]
+        halfwords = int.from_bytes(stream[at + 12:at + 14], "big")
+        yield at, kind
+        if kind == MSG_31:
+            at += TRANSPORT_HEADER + 2 * halfwords
+        else:
+            at += max(FIXED_FRAME, TRANSPORT_HEADER + 2 * halfwords)
+
+
+def rewrite_records(archive, edit):
+    """The LDM record stream (volume header optional) with edit(bytearray) applied to every decompressed record."""
+    start = VOLUME_HEADER if archive[:4] == b"AR2V" else 0
+    out = bytearray(archive[:start])
+    at = start
+    while at + 4 <= len(archive):
+        length = abs(int.from_bytes(archive[at:at + 4], "big", signed=True))
+        record = bytearray(bz2.decompress(archive[at + 4:at + 4 + length]))
+        edit(record)
+        packed = bz2.compress(bytes(record))
+        out += len(packed).to_bytes(4, "big", signed=True) + packed
+        at += 4 + length
+    return bytes(out)
+
+
+def alternate_elevation_numbers(count):
+    """An edit that gives the first `count` MSG_31 radials (over all records it is applied to) elevation numbers
+    200 and 201 in turn, so that each of them opens a one-radial sweep."""
+    seen = [0]
+
+    def edit(record):
+        for at, kind in frames(record):
+            if kind == MSG_31 and seen[0] < count:
+                record[at + MSG_31_ELEVATION_NUMBER] = 200 + seen[0] % 2
+                seen[0] += 1
+    return edit
+
+
+def one_radial_sweeps(archive, count):
+    return rewrite_records(archive, alternate_elevation_numbers(count))
+
+
+def one_radial_sweep_chunks(chunks, count):
+    edit = alternate_elevation_numbers(count)
+    return [rewrite_records(chunk, edit) for chunk in chunks]
+
+
+def wide_doppler_gates(stream, interval_m=32767):
+    """An uncompressed legacy archive whose MSG_1 radials all claim Doppler gates `interval_m` apart (the
+    largest spacing the signed field holds)."""
+    data = bytearray(stream)
+    body = memoryview(data)[VOLUME_HEADER:]
+    for at, kind in frames(body):
+        if kind == MSG_1:
+            body[at + MSG_1_DOPPLER_INTERVAL:at + MSG_1_DOPPLER_INTERVAL + 2] = interval_m.to_bytes(2, "big")
+    return bytes(data)
+
+
+def copies_of_one_radial(archive, records=8, stream_bytes=7 << 20):
+    """`records` LDM records, each inflating to just under `stream_bytes` of copies of the first radial frame of
+    `archive`'s first record (one radial without moments, in the bad-input file it comes from), under a volume
+    header: decoded radials that only the read's budget bounds."""
+    first = bz2.decompress(archive[VOLUME_HEADER + 4:])
+    walk = frames(first)
+    (start, kind), (end, _) = next(walk), next(walk)
+    assert kind == MSG_31
+    frame = first[start:end]
+    packed = bz2.compress(frame * (stream_bytes // len(frame)))
+    record = len(packed).to_bytes(4, "big", signed=True) + packed
+    return archive[:VOLUME_HEADER] + record * records
