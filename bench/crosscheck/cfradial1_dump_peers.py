@@ -53,25 +53,38 @@ def netcdf4_coverage(path):
         return [text for text, _ in found], [source for _, source in found]
 
 
-def netcdf4_integer_fills(path):
-    """Each moment's integer _FillValue after scaling: gates the peers mask and _vorlan,
-    which reports only a 32-bit float fill value, leaves as stored."""
+def netcdf4_variables(path):
+    """What the peers' masking rests on: each variable's stored type and whether it has a
+    _FillValue (netCDF4 masks netCDF's default fill value where it has none), the time
+    variable's units text, and each sweep's sweep_mode row as stored (NUL bytes kept)."""
     import netCDF4
-    fills = {}
     with netCDF4.Dataset(path) as ds:
-        for name, variable in ds.variables.items():
-            fill = getattr(variable, "_FillValue", None)
-            if fill is None or variable.dtype.kind not in "iu":
-                continue
-            value = np.float32(fill)
-            value = value * np.float32(getattr(variable, "scale_factor", 1.0))
-            fills[name] = float(value + np.float32(getattr(variable, "add_offset", 0.0)))
-    return fills
+        stored = {name: {"dtype": variable.dtype.str if variable.dtype != str else "str",
+                         "has_fill": "_FillValue" in variable.ncattrs(),
+                         "scale_factor": float(getattr(variable, "scale_factor", 1.0)),
+                         "add_offset": float(getattr(variable, "add_offset", 0.0))}
+                  for name, variable in ds.variables.items()}
+        modes = None
+        if "sweep_mode" in ds.variables and ds["sweep_mode"].ndim == 2 and ds["sweep_mode"].dtype.kind == "S":
+            variable = ds["sweep_mode"]
+            variable.set_auto_chartostring(False)
+            variable.set_auto_mask(False)
+            modes = [bytes(row).decode("latin-1") for row in np.asarray(variable[:]).view(f"S{variable.shape[1]}")[:, 0]]
+        return stored, getattr(ds["time"], "units", None) if "time" in ds.variables else None, modes
+
+
+def netcdf4_view(path):
+    """No sweeps: the time coverage and the facts of netcdf4_variables, as netCDF4 reads them."""
+    coverage, sources = netcdf4_coverage(path)
+    stored, time_units, modes = netcdf4_variables(path)
+    return [], {"coverage": coverage, "coverage_sources": sources, "variables": stored, "time_units": time_units,
+                "sweep_mode_rows": modes}
 
 
 def pyart_view(path):
     import pyart
     radar = pyart.io.read_cfradial(str(path))
+    name = radar.metadata.get("instrument_name")
     sweeps = []
     for index in range(radar.nsweeps):
         rays = radar.get_slice(index)
@@ -81,8 +94,12 @@ def pyart_view(path):
                        "time": np.asarray(radar.time["data"][rays], dtype=np.float64),
                        "range": radar.range["data"].astype(np.float32),
                        "moments": {name: _grid(field["data"][rays]) for name, field in radar.fields.items()},
-                       "notes": {"fixed_angle": float(np.float32(radar.fixed_angle["data"][index]))}})
-    return sweeps
+                       "notes": {"fixed_angle": float(np.float32(radar.fixed_angle["data"][index])),
+                                 "sweep_mode": sweepdump.as_text(radar.sweep_mode["data"][index]).strip()}})
+    site = [float(np.ma.filled(radar.latitude["data"].ravel()[0], np.nan)),
+            float(np.ma.filled(radar.longitude["data"].ravel()[0], np.nan)),
+            float(np.ma.filled(radar.altitude["data"].ravel()[0], np.nan))]
+    return sweeps, {"site": site, "instrument_name": sweepdump.as_text(name)}
 
 
 def xradar_view(path):
@@ -107,29 +124,20 @@ def xradar_view(path):
                        "time": (ds["time"].values - base) / np.timedelta64(1, "s"),
                        "range": ds["range"].values.astype(np.float32),
                        "moments": moments,
-                       "notes": {"fixed_angle": float(np.float32(ds["sweep_fixed_angle"].values))}})
-    return sweeps
+                       "notes": {"fixed_angle": float(np.float32(ds["sweep_fixed_angle"].values)),
+                                 "sweep_mode": sweepdump.as_text(ds["sweep_mode"].values).strip()}})
+    root = tree.ds
+    site = [float(root[part].values.ravel()[0]) for part in ("latitude", "longitude", "altitude")]
+    name = tree.attrs.get("instrument_name")
+    return sweeps, {"site": site, "instrument_name": sweepdump.as_text(name)}
 
 
 def main():
     out_dir = pathlib.Path(sys.argv[1])
     out_dir.mkdir(parents=True, exist_ok=True)
     for case in cfradial1_cases.all_cases():
-        try:
-            coverage, sources = netcdf4_coverage(case.path)
-            reference = {"coverage": coverage, "coverage_sources": sources, "error": None,
-                         "integer_fills": netcdf4_integer_fills(case.path)}
-        except Exception as error:
-            reference = {"error": f"{type(error).__name__}: {error}"}
-        sweepdump.save(sweepdump.case_file(out_dir, "netcdf4", case.name), [],
-                       {**reference, "reader": "netcdf4", "case": case.name})
-        for reader, view in (("pyart", pyart_view), ("xradar", xradar_view)):
-            try:
-                sweeps, info = view(case.path), {"error": None}
-            except Exception as error:
-                sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
-            sweepdump.save(sweepdump.case_file(out_dir, reader, case.name), sweeps,
-                           {**info, "reader": reader, "case": case.name})
+        for reader, view in (("netcdf4", netcdf4_view), ("pyart", pyart_view), ("xradar", xradar_view)):
+            sweepdump.dump(out_dir, reader, case.name, view, case.path)
         print(f"peers: {case.name}", flush=True)
 
 

@@ -5,6 +5,7 @@ results (Py-ART's Radar and NEXRADLevel2File, MetPy's Level2File) and writes the
 neutral form of sweepdump, with no value changed beyond masked -> NaN and float32.
 """
 
+import copy
 import datetime
 import io
 import logging
@@ -19,11 +20,15 @@ os.environ.setdefault("PYART_QUIET", "1")
 import metpy.io  # noqa: E402
 import numpy as np  # noqa: E402
 import pyart  # noqa: E402
+from pyart.io import nexrad_common  # noqa: E402
 from pyart.io.nexrad_level2 import NEXRADLevel2File  # noqa: E402
 
 import cases  # noqa: E402
 import sweepdump  # noqa: E402
 
+# Py-ART converts a station's altitude from feet to metres in its table itself, again at every
+# lookup; each read starts from the table as shipped, as in a fresh interpreter.
+_STATIONS = copy.deepcopy(nexrad_common.NEXRAD_LOCATIONS)
 _INTERPOLATED = re.compile(r"interpolating data in scans \[([\d, ]*)\] for moment (\w+)")
 _PYART_FIELDS = {"reflectivity": "REF", "velocity": "VEL", "spectrum_width": "SW",
                  "differential_reflectivity": "ZDR", "differential_phase": "PHI",
@@ -34,8 +39,15 @@ def _as_nan_f32(masked):
     return np.ma.filled(np.ma.asarray(masked).astype(np.float32), np.nan)
 
 
+def _station_entry(name):
+    """Latitude, longitude and altitude (feet converted to metres once) of Py-ART's table as shipped."""
+    entry = _STATIONS.get(name.upper())
+    return None if entry is None else [entry["lat"], entry["lon"], entry["elev"] * 0.3048]
+
+
 def pyart_view(data):
     """Py-ART's read_nexrad_archive, sweep by sweep, with the interpolations it reports."""
+    nexrad_common.NEXRAD_LOCATIONS.update(copy.deepcopy(_STATIONS))
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         radar = pyart.io.read_nexrad_archive(io.BytesIO(data))
@@ -53,6 +65,7 @@ def pyart_view(data):
     base = datetime.datetime.strptime(radar.time["units"], "seconds since %Y-%m-%dT%H:%M:%SZ")
     base = base.replace(tzinfo=datetime.timezone.utc).timestamp()
     vcp_angles = np.asarray(radar.fixed_angle["data"], dtype=np.float64)
+    modes = [sweepdump.as_text(m) for m in radar.sweep_mode["data"]]
     sweeps = []
     for i in range(radar.nsweeps):
         rays = slice(int(radar.sweep_start_ray_index["data"][i]),
@@ -62,7 +75,7 @@ def pyart_view(data):
             if field in radar.fields:
                 moments[sweepdump.ODIM_NAMES[nexrad_name]] = _as_nan_f32(
                     radar.fields[field]["data"][rays])
-        notes = {"fixed_angle": float(vcp_angles[i]), "axes": {
+        notes = {"fixed_angle": float(vcp_angles[i]), "sweep_mode": modes[i], "axes": {
             sweepdump.ODIM_NAMES[m]: [float(first), float(step), int(count)]
             for m, first, step, count in zip(scan_info[i]["moments"], scan_info[i]["first_gate"],
                                              scan_info[i]["gate_spacing"], scan_info[i]["ngates"])}}
@@ -83,7 +96,14 @@ def pyart_view(data):
         })
     site = [float(radar.latitude["data"][0]), float(radar.longitude["data"][0]),
             float(radar.altitude["data"][0])]
-    return sweeps, {"warnings": messages, "site": site}
+    name = sweepdump.as_text(radar.metadata.get("instrument_name"))
+    info = {"warnings": messages, "site": site, "instrument_name": name,
+            # What Py-ART's own choices rest on: the record type (MSG_1 volumes take the
+            # fixed angle from their radials) and, for TDWR stations, its own site table.
+            "legacy": level2._msg_type == "1",
+            "pattern_cuts": len(level2.vcp["cut_parameters"]) if level2.vcp is not None else 0,
+            "station_table": _station_entry(name) if name and name.startswith("T") else None}
+    return sweeps, info
 
 
 def _metpy_radial_parts(radial):
@@ -148,22 +168,27 @@ def metpy_view(data):
             "moments": moments,
             "notes": {"axes": axes, "first_el_num": int(headers[0].el_num)},
         })
-    return sweeps, {"warnings": sorted(handler.texts)}
+    info = {"warnings": sorted(handler.texts), "instrument_name": sweepdump.as_text(getattr(level2, "stid", None))}
+    first = next((radial for radials in level2.sweeps for radial in radials), None)
+    if first is not None and hasattr(first, "vol_consts") and first.vol_consts is not None:
+        block = first.vol_consts
+        info["site"] = [float(block.lat), float(block.lon), float(block.site_amsl + block.feedhorn_agl)]
+    return sweeps, info
 
 
-READERS = {"pyart": pyart_view, "metpy": metpy_view}
+def input_view(data):
+    """No sweeps: what the input itself shows, for the causes (whether it starts with the
+    24-byte volume header)."""
+    return [], {"volume_header": data[:4] in (b"AR2V", b"ARCH")}
+
+
+READERS = {"input": input_view, "pyart": pyart_view, "metpy": metpy_view}
 
 
 def dump_case(case, out_dir):
     data = case.data()
     for reader, view in READERS.items():
-        target = sweepdump.case_file(out_dir, reader, case.name)
-        try:
-            sweeps, info = view(data)
-            info["error"] = None
-        except Exception as error:  # a peer refusing a file is a result, not a crash
-            sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
-        sweepdump.save(target, sweeps, {**info, "reader": reader, "case": case.name})
+        sweepdump.dump(out_dir, reader, case.name, view, data)
 
 
 def main():

@@ -37,12 +37,35 @@ def _axis(range_m):
     return [float(range_m[0]), 0.0, int(range_m.size)]
 
 
+def header_view(path):
+    """No sweeps: the header values the readers' choices rest on (Py-ART's altitude and gate
+    spacing, _vorlan's altitude: radar altitude or ground plus tower; whether rays have
+    extended headers), as Py-ART's SigmetFile reads them."""
+    from pyart.io._sigmetfile import SigmetFile
+
+    sigmet = SigmetFile(str(path))
+    try:
+        ingest = sigmet.ingest_header["ingest_configuration"]
+        task_range = sigmet.ingest_header["task_configuration"]["task_range_info"]
+        product_end = sigmet.product_hdr["product_end"]
+        return [], {"product_ground_height_m": int(product_end["ground_height"]),
+                "number_bins": int(product_end["number_bins"]),
+                "height_site_m": int(ingest["height_site"]), "height_radar_m": int(ingest["height_radar"]),
+                "altitude_radar_cm": int(ingest["altitude_radar"]),
+                "first_bin_range_cm": int(task_range["first_bin_range"]),
+                "last_bin_range_cm": int(task_range["last_bin_range"]),
+                "step_output_cm": int(task_range["step_output_bins"]),
+                "extended_headers": "XHDR" in sigmet.data_type_names}
+    finally:
+        sigmet.close()
+
+
 def pyart_view(path):
     """Py-ART's read_sigmet with the IRIS type names, sweep by sweep, in file order."""
     radar = pyart.io.read_sigmet(str(path), file_field_names=True)
+    modes = [sweepdump.as_text(m) for m in radar.sweep_mode["data"]]
     base = np.datetime64(radar.time["units"].split("since ")[1].rstrip("Z"), "s")
     base = float(base.astype("datetime64[s]").astype(np.int64))
-    order = "elevation" if radar.scan_type == "rhi" else "azimuth"
     ranked = list(MOMENTS)
     names = {}  # moment name -> Py-ART field, the 8-bit type of a pair first
     for field in sorted(radar.fields, key=lambda f: ranked.index(f) if f in MOMENTS else len(ranked)):
@@ -60,12 +83,12 @@ def pyart_view(path):
             "time": base + np.asarray(radar.time["data"][rays], dtype=np.float64),
             "range": range_m,
             "moments": moments,
-            "notes": {"fixed_angle": float(radar.fixed_angle["data"][i]), "ray_order": order,
+            "notes": {"fixed_angle": float(radar.fixed_angle["data"][i]), "sweep_mode": modes[i],
                       "axes": {m: _axis(range_m) for m in moments}},
         })
     site = [float(radar.latitude["data"][0]), float(radar.longitude["data"][0]),
             float(radar.altitude["data"][0])]
-    return sweeps, {"site": site}
+    return sweeps, {"site": site, "instrument_name": sweepdump.as_text(radar.metadata.get("instrument_name"))}
 
 
 def xradar_view(path):
@@ -89,16 +112,16 @@ def xradar_view(path):
             "time": np.asarray(times, dtype=np.float64),
             "range": range_m,
             "moments": moments,
-            "notes": {"fixed_angle": float(ds["sweep_fixed_angle"].values),
-                      "ray_order": "elevation" if "rhi" in mode else "azimuth",
+            "notes": {"fixed_angle": float(ds["sweep_fixed_angle"].values), "sweep_mode": mode,
                       "axes": {m: _axis(range_m) for m in moments}},
         })
     site = [float(tree.ds["latitude"].values), float(tree.ds["longitude"].values),
             float(tree.ds["altitude"].values)]
-    return sweeps, {"site": site}
+    name = tree.attrs.get("instrument_name")
+    return sweeps, {"site": site, "instrument_name": sweepdump.as_text(name)}
 
 
-READERS = {"pyart": pyart_view, "xradar": xradar_view}
+READERS = {"headers": header_view, "pyart": pyart_view, "xradar": xradar_view}
 
 
 def main():
@@ -107,13 +130,7 @@ def main():
     warnings.simplefilter("ignore")  # both peers warn that their IRIS entry points are deprecated
     for case in sigmet_cases.all_cases():
         for reader, view in READERS.items():
-            target = sweepdump.case_file(out_dir, reader, case.name)
-            try:
-                sweeps, info = view(case.path)
-                info["error"] = None
-            except Exception as error:  # a peer refusing a file is a result, not a crash
-                sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
-            sweepdump.save(target, sweeps, {**info, "reader": reader, "case": case.name})
+            sweepdump.dump(out_dir, reader, case.name, view, case.path)
         print(f"peers: {case.name}", flush=True)
 
 

@@ -18,6 +18,18 @@ ODIM_NAMES = {"REF": "DBZH", "VEL": "VRADH", "SW": "WRADH", "ZDR": "ZDR",
               "PHI": "PHIDP", "RHO": "RHOHV", "CFP": "CCORH"}
 
 
+def as_text(value):
+    """A peer's name or mode as text (several keep bytes, or arrays of characters); None
+    stays None."""
+    if value is None:
+        return None
+    if isinstance(value, np.ndarray) and value.dtype.kind == "S" and value.ndim == 1:
+        value = b"".join(np.ma.filled(value, b"").tolist())
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value.item()
+    return value.decode("ascii", "replace") if isinstance(value, bytes) else str(value)
+
+
 def save(path, sweeps, info):
     """Write sweeps (dicts: number, the four coordinates, moments, notes) and info (a dict)."""
     arrays = {}
@@ -50,3 +62,14 @@ def load(path):
 def case_file(out_dir, reader, case_name):
     """Where reader's dump of a case lives: one flat file name per case."""
     return out_dir / f"{case_name.replace('/', '__')}.{reader}.npz"
+
+
+def dump(out_dir, reader, case_name, view, *args):
+    """Writes view(*args), a (sweeps, info) pair, as reader's dump of a case. A reader that
+    refuses the input is dumped with its error: a result to compare, not a crash."""
+    try:
+        sweeps, info = view(*args)
+        info["error"] = None
+    except Exception as error:
+        sweeps, info = [], {"error": f"{type(error).__name__}: {error}"}
+    save(case_file(out_dir, reader, case_name), sweeps, {**info, "reader": reader, "case": case_name})
