@@ -1,18 +1,24 @@
-// The classic header, walked for its sizes only: magic, numrecs, then the
-// dimension, global attribute and variable lists, each either absent (two
-// zeros) or a tag and an element count. Names and attribute values are padded
+// The classic header, walked for its sizes and variable names: magic,
+// numrecs, then the dimension, global attribute and variable lists, each
+// either absent (two zeros) or a tag and an element count. Names and attribute values are padded
 // to 4 bytes; a variable is its name, its dimension ids, its attribute list,
-// its type, its size and its start offset.
+// its type, its size and its start offset. Each variable's data must then
+// lie inside the file: the library reads past its end as zeros, so a header
+// could declare millions of records in a few kilobytes.
 #include "backends/cfradial1/classic_header.hpp"
 
 #include <netcdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "util/utf8.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
@@ -37,6 +43,16 @@ constexpr Widths CDF2{4, 8, 6};
 constexpr Widths CDF5{8, 8, 11};
 
 constexpr std::uint64_t padded_to_4(std::uint64_t n) { return n + (4 - n % 4) % 4; }
+
+// Sizes past 64 bits stay at the largest, which no file reaches.
+std::uint64_t saturated_product(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
 
 // Names a header field in error texts, written out only on failure:
 // "name length of attribute 2 of variable 5".
@@ -78,11 +94,7 @@ public:
 
     // The next `width` (4 or 8) bytes as a big-endian number.
     Result<std::uint64_t> read_be(std::uint64_t width, const Field& field) {
-        if (width <= remaining() && !window_holds(width)) VORLAN_TRY(refill());
-        // A file that shrank since it was opened ends here too.
-        if (width > remaining() || !window_holds(width)) {
-            return header_error("the file ends inside the " + field.text() + " at byte " + std::to_string(offset_));
-        }
+        VORLAN_TRY(fill(width, field));
         std::uint64_t value = 0;
         for (std::uint64_t i = 0; i < width; ++i) {
             value = (value << 8) | std::to_integer<std::uint64_t>(window_[offset_ - window_start_ + i]);
@@ -91,10 +103,28 @@ public:
         return value;
     }
 
+    // The next `n` bytes (at most the window's size) as text.
+    Result<std::string> read_text(std::uint64_t n, const Field& field) {
+        VORLAN_TRY(fill(n, field));
+        const auto* first = reinterpret_cast<const char*>(window_.data() + (offset_ - window_start_));
+        offset_ += n;
+        return std::string(first, n);
+    }
+
     // Moves past `n` bytes, at most remaining() (the caller checks).
     void skip(std::uint64_t n) noexcept { offset_ += n; }
 
 private:
+    // The window holds the next `width` bytes, or the file ends inside them.
+    Result<void> fill(std::uint64_t width, const Field& field) {
+        if (width <= remaining() && !window_holds(width)) VORLAN_TRY(refill());
+        // A file that shrank since it was opened ends here too.
+        if (width > remaining() || !window_holds(width)) {
+            return header_error("the file ends inside the " + field.text() + " at byte " + std::to_string(offset_));
+        }
+        return Ok{};
+    }
+
     bool window_holds(std::uint64_t width) const noexcept {
         return offset_ >= window_start_ && offset_ + width <= window_start_ + window_size_;
     }
@@ -123,13 +153,15 @@ public:
     HeaderWalk(HeaderBytes& bytes, Widths widths) noexcept : bytes_(bytes), widths_(widths) {}
 
     Result<void> run() {
-        VORLAN_TRY(number(widths_.count, {"number of records"}));
+        VORLAN_TRY_ASSIGN(records, bytes_.read_be(widths_.count, {"number of records"}));
+        records_ = records;
 
         VORLAN_TRY_ASSIGN(dimensions, list(DIMENSION_TAG, {"dimension list"}, {"number of dimensions"},
                                            2 * widths_.count));
         for (std::uint64_t i = 0; i < dimensions; ++i) {
             VORLAN_TRY(name({"name length", "dimension", i}));
-            VORLAN_TRY(number(widths_.count, {"length", "dimension", i}));
+            VORLAN_TRY_ASSIGN(length, bytes_.read_be(widths_.count, {"length", "dimension", i}));
+            dimension_lengths_.push_back(length);
         }
 
         VORLAN_TRY(attributes({"global attribute list"}, {"number of global attributes"}, "global attribute"));
@@ -138,19 +170,80 @@ public:
                                           4 * widths_.count + 8 + widths_.offset));
         for (std::uint64_t i = 0; i < variables; ++i) {
             const Field variable{"name length", "variable", i};
-            VORLAN_TRY(name(variable));
+            VORLAN_TRY_ASSIGN(variable_name, name(variable));
             VORLAN_TRY_ASSIGN(rank, count(variable.with("number of dimensions"), widths_.count));
-            bytes_.skip(rank * widths_.count);
+            Extent extent{i, std::move(variable_name)};
+            for (std::uint64_t d = 0; d < rank; ++d) {
+                VORLAN_TRY_ASSIGN(dimension, bytes_.read_be(widths_.count, variable.with("dimension id")));
+                extent.known = extent.known && dimension < dimension_lengths_.size();
+                if (!extent.known) continue;
+                const std::uint64_t length = dimension_lengths_[dimension];
+                if (d == 0 && length == 0) {
+                    extent.record = true;
+                } else {
+                    extent.bytes = saturated_product(extent.bytes, length);
+                }
+            }
             VORLAN_TRY(attributes(variable.with("attribute list"), variable.with("number of attributes"),
                                   "attribute", i));
-            VORLAN_TRY(number(4, variable.with("type")));
+            VORLAN_TRY_ASSIGN(type, bytes_.read_be(4, variable.with("type")));
             VORLAN_TRY(number(widths_.count, variable.with("size")));
-            VORLAN_TRY(number(widths_.offset, variable.with("start offset")));
+            VORLAN_TRY_ASSIGN(begin, bytes_.read_be(widths_.offset, variable.with("start offset")));
+            // A bad dimension id or type is the library's to refuse.
+            extent.known = extent.known && type != 0 && type <= widths_.last_type;
+            if (!extent.known) continue;
+            extent.bytes = saturated_product(extent.bytes, TYPE_BYTES[type]);
+            extent.begin = begin;
+            extents_.push_back(std::move(extent));
+        }
+        return check_extents();
+    }
+
+private:
+    // Where a variable's data lies: `bytes` from `begin`, once per record
+    // for a record variable.
+    struct Extent {
+        std::uint64_t index;
+        std::string name;
+        bool known = true;
+        bool record = false;
+        std::uint64_t bytes = 1;
+        std::uint64_t begin = 0;
+    };
+
+    // The library's record size: each record variable's bytes padded to 4,
+    // or the one record variable's bytes unpadded.
+    std::uint64_t record_bytes() const {
+        std::uint64_t sum = 0, record_variables = 0, last = 0;
+        for (const Extent& extent : extents_) {
+            if (!extent.record) continue;
+            ++record_variables;
+            last = extent.bytes;
+            sum = saturated_sum(sum, padded_to_4(std::min(extent.bytes, UINT64_MAX - 3)));
+        }
+        return record_variables == 1 ? last : sum;
+    }
+
+    Result<void> check_extents() const {
+        const std::uint64_t record = record_bytes();
+        for (const Extent& extent : extents_) {
+            if (extent.bytes == 0 || (extent.record && records_ == 0)) continue;
+            const std::uint64_t before_last = extent.record ? saturated_product(records_ - 1, record) : 0;
+            const std::uint64_t end = saturated_sum(saturated_sum(extent.begin, before_last), extent.bytes);
+            if (end <= bytes_.size()) continue;
+            std::string layout = std::to_string(extent.bytes) + " bytes from byte " + std::to_string(extent.begin);
+            if (extent.record) {
+                layout = std::to_string(records_) + " records of " + std::to_string(extent.bytes) +
+                         " bytes every " + std::to_string(record) + " bytes from byte " +
+                         std::to_string(extent.begin);
+            }
+            return header_error("the data of variable " + std::to_string(extent.index) + " (" +
+                                utf8_lossy(extent.name) + "), " + layout + ", ends past the " +
+                                std::to_string(bytes_.size()) + " bytes of the file");
         }
         return Ok{};
     }
 
-private:
     // A field whose value the walk does not need.
     Result<void> number(std::uint64_t width, const Field& field) {
         VORLAN_TRY_ASSIGN(value, bytes_.read_be(width, field));
@@ -184,11 +277,17 @@ private:
         return std::uint64_t{0};
     }
 
-    // Moves past `n` bytes padded to 4, when the file holds them.
-    Result<void> skip_padded(std::uint64_t n, const Field& field) {
+    // Whether the file holds `n` bytes padded to 4 from here.
+    Result<void> holds_padded(std::uint64_t n, const Field& field) const {
         if (padded_to_4(n) > bytes_.remaining()) {
             return too_large(field, padded_to_4(n), bytes_.offset(), bytes_.remaining());
         }
+        return Ok{};
+    }
+
+    // Moves past `n` bytes padded to 4, when the file holds them.
+    Result<void> skip_padded(std::uint64_t n, const Field& field) {
+        VORLAN_TRY(holds_padded(n, field));
         bytes_.skip(padded_to_4(n));
         return Ok{};
     }
@@ -196,7 +295,7 @@ private:
     // A name: its length, then its bytes padded to 4. The library hands a
     // name out whole into a buffer its API sizes NC_MAX_NAME + 1 (as the
     // reader's are), without looking at its length: a longer one overflows.
-    Result<void> name(const Field& length_field) {
+    Result<std::string> name(const Field& length_field) {
         const std::uint64_t at = bytes_.offset();
         VORLAN_TRY_ASSIGN(length, count(length_field, 1));
         if (length > NC_MAX_NAME) {
@@ -204,7 +303,11 @@ private:
                                 std::to_string(at) + " is more than the " + std::to_string(NC_MAX_NAME) +
                                 " bytes a netCDF name may have");
         }
-        return skip_padded(length, length_field.with("padded name"));
+        const Field padded = length_field.with("padded name");
+        VORLAN_TRY(holds_padded(length, padded));
+        VORLAN_TRY_ASSIGN(text, bytes_.read_text(length, padded));
+        bytes_.skip(padded_to_4(length) - length);
+        return text;
     }
 
     // An attribute list; each attribute is a name, a type, a value count and
@@ -229,6 +332,9 @@ private:
 
     HeaderBytes& bytes_;
     Widths widths_;
+    std::uint64_t records_ = 0;
+    std::vector<std::uint64_t> dimension_lengths_;
+    std::vector<Extent> extents_;
 };
 
 }  // namespace

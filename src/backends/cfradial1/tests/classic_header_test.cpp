@@ -1,6 +1,6 @@
 // The classic header check: files the library writes and the recorded files
-// pass and open; headers whose counts the file cannot hold are refused before
-// the library sees them, naming the field.
+// pass and open; headers whose counts or data the file cannot hold are refused
+// before the library sees them, naming the field.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <string>
 
 #include "backends/cfradial1/classic_header.hpp"
@@ -110,6 +112,7 @@ TEST_F(ClassicHeader, CountsTheFileCannotHoldAreRefusedNamingTheField) {
         {{.dimension_tag = 0}, "the absent dimension list at byte 8 counts 1 elements"},
         {{.length = 102}, "the file ends inside the size of variable 0 at byte 100"},
         {{.length = 6}, "the file ends inside the number of records at byte 4"},
+        {{.length = 116}, "the data of variable 0 (v), 12 bytes from byte 108, ends past the 116 bytes of the file"},
     };
     for (const Case& c : cases) {
         const std::string path = write(cdf1_file(c.declared));
@@ -201,10 +204,59 @@ TEST_F(ClassicHeader, FilesTheLibraryWritesPass) {
             w.att(moment, "ubyte", NC_UBYTE, 3, byte_values);
             w.att(NC_GLOBAL, "u16", NC_USHORT, 1, std::array<unsigned short, 1>{9}.data());
         }
+        // The one record variable: records of 14 bytes, packed unpadded.
+        w.put_first(moment, {3, 7}, std::vector<double>(21, 4.0));
         w.close();
         auto checked = check_file(w.path());
         EXPECT_TRUE(checked) << format << ": " << checked.error().display();
         EXPECT_TRUE(NcFile::open(w.path())) << format;
+    }
+}
+
+// The library reads data past the end of the file as zeros: a header that
+// places records or a variable there is refused, however few bytes it takes.
+TEST_F(ClassicHeader, DataPastTheEndOfTheFileIsRefusedNamingTheVariable) {
+    NcWriter w(0);
+    const int time = w.dim("time", NC_UNLIMITED);
+    const int range = w.dim("range", 3);
+    const int time_variable = w.var("time", NC_DOUBLE, {time});
+    const int moment = w.var("DBZH", NC_SHORT, {time, range});
+    w.put_first(time_variable, {4}, {0, 1, 2, 3});
+    w.put_first(moment, {4, 3}, std::vector<double>(12, 7.0));
+    w.close();
+    std::ifstream in(w.path(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes as_written;
+    as_written.text(whole);
+    ASSERT_TRUE(check_file(write(as_written)));
+
+    // Four records of 8 + 6 bytes, each padded to 4, end the file; the last
+    // two bytes are padding, which may go.
+    const std::string records_at = std::to_string(whole.size() - 4 * 16);
+    Bytes unpadded;
+    unpadded.text(std::string_view(whole).substr(0, whole.size() - 2));
+    EXPECT_TRUE(check_file(write(unpadded)));
+    std::string many_records = whole;
+    many_records.replace(4, 4, std::string("\x01\x00\x00\x28", 4));  // 16777256
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {whole.substr(0, whole.size() - 3),
+         "the data of variable 1 (DBZH), 4 records of 6 bytes every 16 bytes from byte " +
+             std::to_string(whole.size() - 4 * 16 + 8) + ", ends past the " + std::to_string(whole.size() - 3) +
+             " bytes of the file"},
+        {many_records, "the data of variable 0 (time), 16777256 records of 8 bytes every 16 bytes from byte " +
+                           records_at + ", ends past the " + std::to_string(whole.size()) + " bytes of the file"},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes;
+        bytes.text(c.bytes);
+        auto opened = NcFile::open(write(bytes));
+        ASSERT_FALSE(opened) << c.text;
+        EXPECT_EQ(opened.error().kind, ErrorKind::NetCdf);
+        EXPECT_EQ(opened.error().display(), "NetCDF error: classic netCDF header: " + c.text);
     }
 }
 

@@ -67,6 +67,14 @@ public:
     void put(int var, const std::vector<int>& values) {
         check(locked([&] { return nc_put_var_int(ncid_, var, values.data()); }));
     }
+    // The first count[0] x count[1] x ... values, as on an unlimited
+    // dimension; ends define mode (a classic file needs that first).
+    void put_first(int var, const std::vector<std::size_t>& count, const std::vector<double>& values) {
+        const int ended = locked([&] { return nc_enddef(ncid_); });
+        if (ended != NC_ENOTINDEFINE) check(ended);
+        const std::vector<std::size_t> start(count.size(), 0);
+        check(locked([&] { return nc_put_vara_double(ncid_, var, start.data(), count.data(), values.data()); }));
+    }
     void put_text(int var, const std::string& bytes) {
         check(locked([&] { return nc_put_var_text(ncid_, var, bytes.data()); }));
     }
