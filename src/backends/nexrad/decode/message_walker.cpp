@@ -141,8 +141,8 @@ private:
             VORLAN_TRY(require(payload_start, fixed_payload_bytes));
             if (header.message_size >= MIN_MESSAGE_HALFWORDS) {
                 const auto payload = view(payload_start, fixed_payload_bytes);
-                emit({decode_fixed_body(header.message_type.kind, payload),
-                                     static_cast<std::size_t>(p), FIXED_FRAME_BYTES, header});
+                emit({decode_fixed_body(header.message_type.kind, payload), static_cast<std::size_t>(p),
+                      FIXED_FRAME_BYTES, header});
             }
             return p + FIXED_FRAME_BYTES;
         }
@@ -184,8 +184,8 @@ private:
         if (size < MESSAGE_HEADER_BYTES) return Level2Error::malformed_header(p, REASON_MESSAGE_SIZE_TOO_SMALL);
         const std::uint64_t frame_bytes = TRANSPORT_HEADER_BYTES + size;
         VORLAN_TRY(require(p, frame_bytes));
-        emit({Payload{view(p + FRAME_HEADER_BYTES, size - MESSAGE_HEADER_BYTES)},
-                             static_cast<std::size_t>(p), static_cast<std::size_t>(frame_bytes), header});
+        emit({Payload{view(p + FRAME_HEADER_BYTES, size - MESSAGE_HEADER_BYTES)}, static_cast<std::size_t>(p),
+              static_cast<std::size_t>(frame_bytes), header});
         return p + frame_bytes;
     }
 
@@ -199,8 +199,7 @@ private:
         VORLAN_TRY_ASSIGN(radial, Msg31Radial::read(cursor));
         const std::uint64_t reached = cursor.offset();
         if (declared_end > reached) VORLAN_TRY(require(reached, declared_end - reached));
-        emit({std::move(radial), static_cast<std::size_t>(p), static_cast<std::size_t>(declared_end - p),
-                             header});
+        emit({std::move(radial), static_cast<std::size_t>(p), static_cast<std::size_t>(declared_end - p), header});
         return std::max(reached, declared_end);
     }
 
