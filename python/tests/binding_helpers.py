@@ -67,7 +67,8 @@ def take_all(volume):
     return sweeps
 
 
-def assert_same_sweeps(left, right):
+def assert_same_sweeps(left, right, expected=lambda coordinates, data: data):
+    """Sweeps of take_all alike; each moment of `left` holds expected(coordinates, data) of `right`'s."""
     assert len(left) == len(right)
     for a, b in zip(left, right):
         assert a[:4] == b[:4]
@@ -76,7 +77,7 @@ def assert_same_sweeps(left, right):
         assert a[5].keys() == b[5].keys()
         for name in a[5]:
             assert a[5][name][:3] == b[5][name][:3]
-            np.testing.assert_array_equal(a[5][name][3], b[5][name][3])
+            np.testing.assert_array_equal(a[5][name][3], expected(b[4], b[5][name][3]), err_msg=name)
 
 
 METADATA_FIELDS = [
@@ -86,8 +87,16 @@ METADATA_FIELDS = [
 ]
 
 
+def public_fields(record):
+    return {name: getattr(record, name) for name in dir(record) if not name.startswith("_")}
+
+
 def assert_same_metadata(left, right):
     for field in METADATA_FIELDS:
-        assert getattr(left, field) == getattr(right, field), field
+        a, b = getattr(left, field), getattr(right, field)
+        if field == "sigmet_attrs" and a is not None and b is not None:
+            # Its records compare by identity.
+            a, b = public_fields(a), public_fields(b)
+        assert a == b, field
     for field in ["latitude", "longitude", "altitude"]:
         np.testing.assert_equal(getattr(left, field), getattr(right, field))

@@ -10,7 +10,7 @@ import pytest
 
 import _vorlan
 import made_volumes
-from binding_helpers import CHUNKS, assert_same_metadata, take_all
+from binding_helpers import CHUNKS, assert_same_metadata, assert_same_sweeps, take_all
 
 VOLUMES = ["nexrad-level2/KLOT20220317_000842_V06", "nexrad-level2/KLBB20160601_150025_V06",
            "nexrad-level2/unwrapped/TDAL20191021021543V08.raw",
@@ -37,16 +37,9 @@ def made(datafile):
 
 def assert_zeroed_beyond(made_sweeps, real_sweeps, range_km):
     """The sweeps of a made volume are those of the real one, their gates beyond `range_km` NaN."""
-    assert len(made_sweeps) == len(real_sweeps)
-    for made, real in zip(made_sweeps, real_sweeps):
-        assert made[:4] == real[:4]
-        for x, y in zip(made[4], real[4]):
-            np.testing.assert_array_equal(x, y)
-        assert made[5].keys() == real[5].keys()
-        beyond = real[4][2] > range_km * 1000
-        for name, (*labels, data) in made[5].items():
-            assert labels == list(real[5][name][:3])
-            np.testing.assert_array_equal(data, np.where(beyond, np.float32(np.nan), real[5][name][3]), err_msg=name)
+    def zeroed(coordinates, data):
+        return np.where(coordinates[2] > range_km * 1000, np.float32(np.nan), data)
+    assert_same_sweeps(made_sweeps, real_sweeps, zeroed)
 
 
 def read_both(function, made_input, real_input, **keywords):
@@ -140,3 +133,17 @@ def test_padding_a_volume_of_three_broken_sweeps_reads(bad_input):
     for index in range(padded.num_sweeps):
         pad, keep = padded.get_sweep(index), kept.get_sweep(index)
         assert pad.num_rays in (360, 720) and pad.num_rays >= keep.num_rays, (index, keep.num_rays)
+
+
+@pytest.mark.parametrize("name", ["SUR210819000227.RAWKPJV", "cor-main131125105503.RAW2049",
+                                  "example_sigmet_ppi.sigmet", "example_sigmet_rhi.sigmet"])
+def test_a_sigmet_volume_whose_rays_hold_only_zeros_reads_as_recorded(datafile, tmp_path, name):
+    real = datafile(f"sigmet/{name}")
+    data = made_volumes.sigmet_without_data(real.read_bytes())
+    path = tmp_path / name
+    path.write_bytes(data)
+    def no_data(coordinates, values):
+        return np.full_like(values, np.nan)
+    assert_same_sweeps(take_all(_vorlan.read_sigmet(str(path))), take_all(_vorlan.read_sigmet(str(real))), no_data)
+    assert_same_sweeps(take_all(_vorlan.read_sigmet_bytes(data)), take_all(_vorlan.read_sigmet(str(real))), no_data)
+    assert_same_metadata(_vorlan.scan_sigmet(str(path)), _vorlan.scan_sigmet(str(real)))

@@ -23,14 +23,15 @@ struct GridBound {
 
 // Level II, SIGMET and Level III. Compressed size says little of a volume's
 // grids: echo-free gates pack into almost nothing (bzip2 in Level II,
-// run-length codes in SIGMET), so real volumes that see little charge 200
-// cells per input byte (KLOT20220317_000842_V06 with every gate zeroed) and
-// up to 1,300 (a VCP 215 sized volume of 100 M zero cells: 101 M cells from
-// 78 KB); a volume with echo everywhere charges at most 21.2 (the same
-// KLOT20220317, radials included). The fixed ceiling of 256 Mi cells (1 GiB
-// of grids) lies 2.6x above the largest scan strategy's grids, and keeps
-// any crafted input under 1.5 GiB with eight workers; the slope only makes
-// small inputs fail sooner.
+// run-length codes in SIGMET). Measured charges per input byte, decoded
+// radials included: a Level II volume with echo everywhere at most 21.2
+// (KLOT20220317_000842_V06), the same with every gate zeroed 260, and a
+// 28-sweep echo-free volume larger than the largest scan strategy (VCP 215
+// with three more 0.5 deg cuts) 259, 136 M cells from 526 KB; SIGMET 5.3,
+// 33 with every ray zeroed; Level III 44, within the base. The ceiling of
+// 256 Mi cells (1 GiB of grids) is twice that largest volume's charge and
+// keeps crafted input under 1.5 GiB with eight workers (padded one-radial
+// sweeps meet it at about 1,010 MiB); the slope makes small ones fail sooner.
 inline constexpr GridBound RADAR_GRID_BOUND{std::uint64_t{64} << 20, 1024, std::uint64_t{256} << 20};
 // CfRadial1 has no ceiling: its files are written uncompressed or deflated
 // per variable and may hold any number of sweeps.
