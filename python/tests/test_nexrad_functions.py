@@ -6,8 +6,8 @@ import pathlib
 import pytest
 
 import _vorlan
-from binding_helpers import (HEADER_ONLY, MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list, needs, raised,
-                     take_all)
+from binding_helpers import (HEADER_ONLY, MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list,
+                             needs, raised, take_all)
 
 MISSING = "/nonexistent/KLBB20160601_150025_V06"
 
