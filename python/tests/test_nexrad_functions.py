@@ -178,11 +178,15 @@ def test_wrong_policy_text_is_refused_before_the_file_is_opened(text):
         (lambda: _vorlan.read_nexrad_bytes([256]), OverflowError,
          "out of range integral type conversion attempted", "data"),
         (lambda: _vorlan.scan_nexrad_chunks(b"abc"), TypeError,
-         "'int' object is not an instance of 'Sequence'", "chunks"),
-        (lambda: _vorlan.read_nexrad_chunks("abc"), TypeError, None, "chunks"),
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'bytes'", "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks("abc"), TypeError,
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'str'", "chunks"),
         (lambda: _vorlan.read_nexrad_chunks([b"ok", None]), TypeError,
-         "'NoneType' object is not an instance of 'Sequence'", "chunks"),
-        (lambda: _vorlan.scan_nexrad_chunks(5), TypeError, "'int' object is not an instance of 'Sequence'", "chunks"),
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'NoneType' at index 1", "chunks"),
+        (lambda: _vorlan.scan_nexrad_chunks(5), TypeError,
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'int'", "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks([[0, 256]]), OverflowError,
+         "out of range integral type conversion attempted", "chunks"),
     ],
 )
 def test_conversion_failures_name_their_parameter(call, error_type, message, parameter):
@@ -202,5 +206,6 @@ def test_a_sequence_of_small_ints_is_a_byte_buffer():
 
 def test_chunk_items_may_be_any_byte_buffer(datafile):
     chunks = chunk_list(datafile)
-    mixed = [bytearray(chunks[0])] + chunks[1:]
-    assert needs("scan_nexrad_chunks")(tuple(mixed)).num_sweeps == needs("scan_nexrad_chunks")(chunks).num_sweeps
+    mixed = [bytearray(chunks[0]), memoryview(chunks[1]), list(chunks[2])] + chunks[3:]
+    scanned, expected = needs("scan_nexrad_chunks")(tuple(mixed)), needs("scan_nexrad_chunks")(chunks)
+    assert (repr(scanned), scanned.sweep_fixed_angles) == (repr(expected), expected.sweep_fixed_angles)
