@@ -2,10 +2,12 @@
 // read of the bytes against the scan, the read and every sweep read alone
 // of the same bytes as a file, and the sweeps read against the sweeps the
 // data records number and those of them that are complete.
+#include <cstring>
 #include <optional>
 
 #include "backends/registry.hpp"
 #include "backends/sigmet/backend.hpp"
+#include "backends/sigmet/record_words.hpp"
 #include "cross_checks.hpp"
 #include "fuzz_input.hpp"
 #include "invariants.hpp"
@@ -29,11 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        " the data records number");
     }
     // What follows the complete sweeps cannot make them unreadable: the file
-    // cut after them must read, unless refused for memory.
+    // ended after them, by a record of sweep number -1 in place of the next
+    // one, must read unless refused for memory.
     if (records.complete > 0) {
         std::optional<Result<VolumeData>> cut;
-        if (records.complete_end < bytes.size())
-            cut.emplace(backend.read_bytes({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(records.complete_end)}));
+        if (records.complete_end < bytes.size()) {
+            const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(records.complete_end);
+            std::vector<std::byte> ended(bytes.begin(), end + sigmet::RECORD_HEADER_BYTES);
+            const std::int16_t no_sweep = -1;
+            std::memcpy(ended.data() + records.complete_end + sigmet::RECORD_SWEEP_NUMBER, &no_sweep, sizeof no_sweep);
+            cut.emplace(backend.read_bytes(std::move(ended)));
+        }
         const Result<VolumeData>& read = cut ? *cut : volume;
         const std::string sweeps = std::to_string(records.complete) + " complete sweeps";
         if (!read && !fuzz::refused_for_memory(read.error()))

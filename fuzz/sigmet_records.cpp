@@ -66,6 +66,8 @@ public:
     std::uint64_t after_last_word() const { return at_; }
     // Where the records end, once next() has answered nothing.
     std::uint64_t end() const { return *end_; }
+    // They ended at another sweep's record, not at the end of the file.
+    bool at_other_sweep() const { return end_ && *end_ < file_.size(); }
 
 private:
     std::nullopt_t finish(std::uint64_t end) {
@@ -79,23 +81,25 @@ private:
     std::optional<std::uint64_t> end_;
 };
 
-enum class Ray { Written, Empty, Padding, Broken };
+// Padding: nothing but zero codes up to the end of the records; Cut: a ray
+// that another sweep's record cuts short, which the writer leaves there.
+enum class Ray { Written, Empty, Padding, Cut, Broken };
 
-// Padding: nothing but zero codes up to the end of the records.
 Ray read_ray(SweepWords& words, std::size_t buffer_words) {
     std::size_t reach = 0;
     bool any = false;
     bool zeros = true;
+    const auto ended = [&] { return zeros ? Ray::Padding : words.at_other_sweep() ? Ray::Cut : Ray::Broken; };
     while (true) {
         const auto code = words.next();
-        if (!code) return zeros ? Ray::Padding : Ray::Broken;
+        if (!code) return ended();
         if (*code == END_OF_RAY) return any ? Ray::Written : Ray::Empty;
         any = true;
         zeros = zeros && *code == 0;
         const std::size_t count = *code & 0x7FFFu;
         if ((*code & 0x8000u) != 0)
             for (std::size_t i = 0; i < count; ++i)
-                if (!words.next()) return Ray::Broken;
+                if (!words.next()) return ended();
         reach += count;
         if (reach > buffer_words + OVERSHOOT_WORDS) return Ray::Broken;
     }
@@ -132,7 +136,7 @@ bool complete_sweep(std::span<const std::byte> file, std::uint64_t first, std::i
     while (true) {
         const Ray ray = read_ray(words, task.bin_count + RAY_HEADER_WORDS);
         if (ray == Ray::Broken) return false;
-        if (ray == Ray::Padding) break;
+        if (ray == Ray::Padding || ray == Ray::Cut) break;
         last_ray_end = words.after_last_word();
         written = written || ray == Ray::Written;
         position_written = position_written || ray == Ray::Written;

@@ -20,13 +20,15 @@ struct RecordSweeps {
     // every data header lies in the first record with a valid time and the
     // first counts rays per 360 degrees; the words hold at least one ray and
     // nothing but whole rays (ended, within the ray buffer's overshoot) up to
-    // zeros that run to the end of the records; no more positions than the
+    // zeros that run to the end of the records or a ray the next sweep's
+    // record cuts short (the end of the file cutting one is a fault of the
+    // file); no more positions than the
     // header's slots (rays written where counted, rays per 360 otherwise);
     // and every record after the one the last ray ends in carries the sweep's
     // own number, since a 0 there would start the next sweep.
     std::size_t complete = 0;
     // Where the records of the last complete sweep end: the first record of
-    // the next sweep, or the end of the file.
+    // another sweep, or the end of the file.
     std::uint64_t complete_end = 0;
 };
 
