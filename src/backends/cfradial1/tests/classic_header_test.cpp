@@ -174,7 +174,10 @@ TEST_F(ClassicHeader, OtherFilesPassUnread) {
     Bytes cdf3;
     cdf3.text("CDF").u8(3).u32(0xffffffff);
     for (const Bytes& b : {hdf5, cdf3, Bytes().text("CD")}) EXPECT_TRUE(check_file(write(b)));
-    EXPECT_TRUE(check_file(dir_.string()));
+    // A directory never reaches the check: it is refused as one first.
+    auto directory = check_file(dir_.string());
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().display(), "I/O error: Is a directory (os error 21)");
 }
 
 // Every format the library writes classic headers in, with every attribute
