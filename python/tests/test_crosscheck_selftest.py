@@ -224,10 +224,11 @@ def _fine_rhi():
 
 def _jitter_peer_times(ours, ours_info, theirs, *_):
     """The peer's ray times up to 0.8 s later than ours, differently on every ray (its
-    milliseconds against our whole seconds)."""
+    milliseconds against our whole seconds), most only a little: against the sweeps'
+    medians the jitter then spans nearly all of its 0.8 s."""
     rng = np.random.default_rng(4)
     for sweep in theirs:
-        sweep["time"] = sweep["time"] + rng.uniform(0.0, 0.8, sweep["time"].size)
+        sweep["time"] = sweep["time"] + 0.8 * rng.uniform(0.0, 1.0, sweep["time"].size) ** 3
 
 
 def _swap_data(sweep, ray, other):
@@ -263,15 +264,17 @@ def test_fine_rhi_with_peer_times_jittered(peer, fault):
 
 
 def test_rays_at_one_angle_told_apart_by_time_unless_it_ties():
-    """Rays whose angles tie pair by time however close in time; rays alike in angles and
-    time are an ambiguity, whichever is taken."""
-    ours = {"azimuth": np.full(4, 90.0), "elevation": np.array([1.0, 1.0, 2.0, 2.0]),
-            "time": np.array([10.0, 10.5, 20.0, 20.0])}
+    """Rays whose angles tie pair by time, half a second apart or a rotation apart (there
+    even with the peer's angles a rounding off); rays alike in angles and time are an
+    ambiguity, whichever is taken."""
+    ours = {"azimuth": np.full(6, 90.0), "elevation": np.array([1.0, 1.0, 2.0, 2.0, 3.0, 3.0]),
+            "time": np.array([10.0, 10.5, 0.0, 10.0, 20.0, 20.0])}
     theirs = {key: value[::-1].copy() for key, value in ours.items()}
+    theirs["elevation"][2:4] += [1e-5, -1e-5]
     match = matching.match_rays(ours, theirs)
     pairs = dict(zip(match.ours.tolist(), match.theirs.tolist()))
-    assert pairs[0] == 3 and pairs[1] == 2
-    assert {(side, ray) for side, ray, *_ in match.ambiguous} == {("_vorlan", 2), ("_vorlan", 3),
+    assert [pairs[ray] for ray in range(4)] == [5, 4, 3, 2]
+    assert {(side, ray) for side, ray, *_ in match.ambiguous} == {("_vorlan", 4), ("_vorlan", 5),
                                                                      ("peer", 0), ("peer", 1)}
 
 
