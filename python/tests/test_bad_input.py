@@ -140,8 +140,7 @@ def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad
     ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
     ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
 ])
-def test_a_classic_variable_the_netcdf_library_cannot_size_is_refused_before_it_divides_by_zero(bad_input, call,
-                                                                                                 prefix):
+def test_a_classic_variable_the_netcdf_library_cannot_size_is_refused(bad_input, call, prefix):
     # CDF-5 whose variable 7 has the type 12 (string), of no size in a classic file: the library ended the process.
     result = run_isolated(call, bad_input("cfradial1-classic-fpe.nc"))
     assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: the type of "
