@@ -123,10 +123,13 @@ def test_a_sweep_after_a_counted_sweeps_continuation_record_is_read(bad_input, n
     assert _vorlan.scan_sigmet(path).sweep_fixed_angles == [1.40625, 90.0]
 
 
-@pytest.mark.parametrize("call, prefix", [
+CFRADIAL1_PATH_CALLS = [
     ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
     ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
-])
+]
+
+
+@pytest.mark.parametrize("call, prefix", CFRADIAL1_PATH_CALLS)
 def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad_input, call, prefix):
     # 1,286 bytes whose header claims 1953066341 values for one attribute.
     result = run_isolated(call, bad_input("cfradial1-classic-header-oom.nc"))
@@ -136,10 +139,7 @@ def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad
     assert result["peak_mib"] < peak_limit_mib(bad_input("cfradial1-classic-header-oom.nc"))
 
 
-@pytest.mark.parametrize("call, prefix", [
-    ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
-    ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
-])
+@pytest.mark.parametrize("call, prefix", CFRADIAL1_PATH_CALLS)
 def test_a_classic_variable_the_netcdf_library_cannot_size_is_refused(bad_input, call, prefix):
     # CDF-5 whose variable 7 has the type 12 (string), of no size in a classic file: the library ended the process.
     result = run_isolated(call, bad_input("cfradial1-classic-fpe.nc"))
