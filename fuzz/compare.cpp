@@ -112,10 +112,7 @@ std::optional<std::size_t> first_different_cell(const Grid<T>& a, const Grid<T>&
 }
 
 void check_same_moment(const MomentData& a, const MomentData& b, const std::string& what) {
-    using M = MomentData;
-    if (!same_fields(a, b, &M::name, &M::standard_name, &M::long_name, &M::units, &M::fill_value, &M::scale_factor,
-                     &M::add_offset, &M::level_encoding))
-        fail(what + ": attributes differ");
+    check_same_moment_attributes(a, b, what);
     if (a.data.rows() != b.data.rows() || a.data.columns() != b.data.columns())
         fail(what + ": grids of another shape");
     if (const auto cell = first_different_cell(a.data, b.data)) {
@@ -129,6 +126,17 @@ void check_same_moment(const MomentData& a, const MomentData& b, const std::stri
 }
 
 }  // namespace
+
+void check_same_moment_attributes(const MomentData& a, const MomentData& b, const std::string& what) {
+    using M = MomentData;
+    if (!same_fields(a, b, &M::name, &M::standard_name, &M::long_name, &M::units, &M::fill_value, &M::scale_factor,
+                     &M::add_offset, &M::level_encoding))
+        fail(what + ": attributes differ");
+}
+
+void check_same_sweep_metadata(const SweepMetadata& a, const SweepMetadata& b, const std::string& what) {
+    if (!same(a, b)) fail(what + ": sweep metadata differ");
+}
 
 void check_same_metadata(const VolumeMetadata& a, const VolumeMetadata& b, const std::string& what, Source source) {
     using V = VolumeMetadata;
@@ -147,7 +155,7 @@ void check_same_metadata(const VolumeMetadata& a, const VolumeMetadata& b, const
 }
 
 void check_same_sweep(const SweepData& a, const SweepData& b, const std::string& what) {
-    if (!same(a.metadata, b.metadata)) fail(what + ": sweep metadata differ");
+    check_same_sweep_metadata(a.metadata, b.metadata, what);
     const Coordinates& p = a.coordinates;
     const Coordinates& q = b.coordinates;
     if (!same(p.azimuth, q.azimuth) || !same(p.elevation, q.elevation) || !same(p.time, q.time))

@@ -18,6 +18,12 @@ enum class Source { Same, Differs };
 void check_same_metadata(const VolumeMetadata& a, const VolumeMetadata& b, const std::string& what,
                          Source source = Source::Same);
 
+// Number, fixed angle, modes, completeness and format attributes.
+void check_same_sweep_metadata(const SweepMetadata& a, const SweepMetadata& b, const std::string& what);
+
+// Name, units, CF names, fill value, packing and level encoding: all but the grids.
+void check_same_moment_attributes(const MomentData& a, const MomentData& b, const std::string& what);
+
 // Sweep metadata, coordinates, and the same moments with the same
 // attributes and grids.
 void check_same_sweep(const SweepData& a, const SweepData& b, const std::string& what);

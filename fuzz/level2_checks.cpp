@@ -28,14 +28,30 @@ bool all_nan_row(const SweepData& sweep, std::size_t row) {
     return true;
 }
 
+// Padding regrids the rays only: the sweep's metadata (still incomplete),
+// its range axis and every moment's attributes stay as built.
 void check_padded(const SweepData& kept, const SweepData& padded, const std::string& what) {
     const std::size_t bins = padded.coordinates.azimuth.size();
     const std::size_t rays = kept.coordinates.azimuth.size();
     if (bins <= rays) fail(what + ": " + std::to_string(bins) + " rays padded from " + std::to_string(rays));
+    check_same_sweep_metadata(kept.metadata, padded.metadata, what);
     const auto& range = kept.coordinates.range;
     if (padded.coordinates.range.size() != range.size() ||
         std::memcmp(padded.coordinates.range.data(), range.data(), range.size() * sizeof(float)) != 0)
         fail(what + ": range axis changed");
+    if (padded.moments.size() != kept.moments.size()) fail(what + ": another number of moments");
+    for (const auto& [name, moment] : kept.moments) {
+        const auto other = padded.moments.find(name);
+        if (other == padded.moments.end()) fail(what + ": moment " + name + " lost");
+        check_same_moment_attributes(moment, other->second, what + ", moment " + name);
+    }
+    // Every bin at its centre, in float32 as the bins are cut.
+    const float width = 360.0f / static_cast<float>(bins);
+    for (std::size_t b = 0; b < bins; ++b) {
+        const float centre = (static_cast<float>(b) + 0.5f) * width;
+        if (std::memcmp(&padded.coordinates.azimuth[b], &centre, sizeof(float)) != 0)
+            fail(what + ": bin " + std::to_string(b) + " not at its centre azimuth");
+    }
     std::vector<bool> owned(bins, false);
     for (std::size_t r = 0; r < rays; ++r) {
         const std::size_t b = bin_of(kept.coordinates.azimuth[r], bins);

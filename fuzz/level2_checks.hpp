@@ -11,9 +11,10 @@ namespace vorlan::fuzz {
 void check_drop_against_keep(const VolumeData& keep, const VolumeData& drop);
 
 // Pad leaves complete sweeps and sweeps it cannot pad as built; a padded
-// sweep holds every ray of the kept one in the azimuth bin the ray falls
-// in, unless a ray before it (in azimuth order) took that bin; bins no ray
-// took are all NaN.
+// sweep keeps the metadata, range axis and moment attributes, has every
+// bin at its centre azimuth, and holds every ray of the kept one in the bin
+// the ray falls in, unless a ray before it (in azimuth order) took that
+// bin; bins no ray took are all NaN.
 void check_pad_against_keep(const VolumeData& keep, const VolumeData& pad);
 
 }  // namespace vorlan::fuzz

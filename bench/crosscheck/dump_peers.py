@@ -169,17 +169,32 @@ def metpy_view(data):
             "notes": {"axes": axes, "first_el_num": int(headers[0].el_num)},
         })
     info = {"warnings": sorted(handler.texts), "instrument_name": sweepdump.as_text(getattr(level2, "stid", None))}
-    first = next((radial for radials in level2.sweeps for radial in radials), None)
-    if first is not None and hasattr(first, "vol_consts") and first.vol_consts is not None:
-        block = first.vol_consts
-        info["site"] = [float(block.lat), float(block.lon), float(block.site_amsl + block.feedhorn_agl)]
+    block = _volume_block(level2)
+    if block is not None:
+        latitude, longitude, site_height_m, feedhorn_height_m = block
+        info["site"] = [latitude, longitude, site_height_m + feedhorn_height_m]
     return sweeps, info
 
 
+def _volume_block(level2):
+    """Latitude, longitude, site height and feedhorn height of the first volume block, as
+    MetPy decodes them (None without one)."""
+    first = next((radial for radials in level2.sweeps for radial in radials), None)
+    block = getattr(first, "vol_consts", None)
+    if block is None:
+        return None
+    return [float(block.lat), float(block.lon), float(block.site_amsl), float(block.feedhorn_agl)]
+
+
 def input_view(data):
-    """No sweeps: what the input itself shows, for the causes (whether it starts with the
-    24-byte volume header)."""
-    return [], {"volume_header": data[:4] in (b"AR2V", b"ARCH")}
+    """No sweeps: what the input itself shows, for the causes: whether it starts with the
+    24-byte volume header, and its volume block as MetPy decodes it (None where MetPy
+    cannot read the input)."""
+    try:
+        block = _volume_block(metpy.io.Level2File(io.BytesIO(data)))
+    except Exception:
+        block = None
+    return [], {"volume_header": data[:4] in (b"AR2V", b"ARCH"), "volume_block": block}
 
 
 READERS = {"input": input_view, "pyart": pyart_view, "metpy": metpy_view}

@@ -45,16 +45,20 @@ def _no_site_block(difference):
 
 
 def _tdwr_station_table(difference):
-    """A TDWR station (T...): Py-ART's value is its own table's entry for the station, and the
-    file's position lies within 0.1 degree of it (_vorlan's altitude is held to the volume
-    block by the comparison with MetPy)."""
+    """A TDWR station (T...): Py-ART's value is its own table's entry for the station; the
+    file's position lies within 0.1 degree of it and _vorlan's altitude is the volume block's
+    site height plus feedhorn height."""
     info = difference.context.theirs_info
     table, name = info.get("station_table"), info.get("instrument_name") or ""
-    if not table or not name.startswith("T"):
+    block = (difference.context.reference or {}).get("volume_block")
+    if not table or not block or not name.startswith("T"):
         return False
     part = ("site latitude", "site longitude", "site altitude").index(difference.field)
     ours, theirs = float(difference.facts["ours"][0]), float(difference.facts["theirs"][0])
-    return theirs == float(table[part]) and (part == 2 or abs(ours - theirs) <= 0.1)
+    if theirs != float(table[part]):
+        return False
+    _, _, site_height_m, feedhorn_height_m = block
+    return ours == site_height_m + feedhorn_height_m if part == 2 else abs(ours - theirs) <= 0.1
 
 
 def _thousandths(difference):
@@ -116,7 +120,8 @@ EXPLANATIONS = (
                 "volume-wide axis by interpolation; the values were compared on Py-ART's "
                 "un-interpolated gates."),
     Explanation("P4", "peer", "pyart", "site (latitude|longitude|altitude)", "values",
-                "TDWR stations; peer = Py-ART's own table entry, file position within 0.1 degree of it",
+                "TDWR stations; peer = Py-ART's own table entry, file position within 0.1 degree of it, "
+                "_vorlan's altitude = the volume block's site plus feedhorn height",
                 _tdwr_station_table,
                 "For stations starting with T (TDWR) Py-ART substitutes its own station table "
                 "for the position the volume block holds (TDAL: 32.9076, -96.9568, 622 ft against "

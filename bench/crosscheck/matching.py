@@ -3,17 +3,24 @@
 Neither side's order is trusted: a reader may sort by another key, or an RHI's angles may
 wrap. Each ray is placed by its azimuth, its elevation (both circular, in degrees) and its
 time relative to its own sweep's median time, so a constant time offset between readers
-does not move it; pairs are taken nearest first, one to one. Needs only NumPy.
+does not move it; pairs are taken nearest first, one to one. Angles decide: time counts
+only past the second by which readers' ray times may differ within a sweep, and below it
+only to break a tie of angles. Needs only NumPy.
 """
 
 import dataclasses
 
 import numpy as np
 
-# Degrees of angle that one second of time weighs: a ray a whole second late (whole-second
-# ray times) still sits nearer its own angle than its neighbour's (0.1 to 1 degree away),
-# while rays at one angle a rotation apart (about 10 s) are told apart by time.
+# Readers' ray times within a sweep differ by less than a second (whole-second ray times
+# against milliseconds), so up to that slack time weighs nothing: jitter of 0.8 s would
+# otherwise weigh as much as an RHI's 0.1 degree step. Past it each second weighs 0.1
+# degree, so rays at one angle a rotation apart (about 10 s) are told apart by time.
+TIME_SLACK_S = 1.0
 DEG_PER_SECOND = 0.1
+# Within the slack time only orders rays whose angles tie: a second weighs a millionth of
+# a degree, far below the finest step between rays (0.008 degree in a fine RHI).
+TIE_DEG_PER_SECOND = 1e-6
 FAR = 1e6  # a side without a value (NaN) against one with a value
 CANDIDATES = 4  # nearest rays kept per ray before pairs are taken
 CHUNK = 512  # rays per block of the distance matrix
@@ -55,7 +62,9 @@ def _distance(a, b, rows):
     az_a, el_a, t_a = (k[rows] for k in a)
     az_b, el_b, t_b = b
     time = _nan_aware(np.abs(t_a[:, None] - t_b[None, :]), t_a, t_b)
-    return _circular(az_a, az_b) + _circular(el_a, el_b) + DEG_PER_SECOND * time
+    beyond_slack = DEG_PER_SECOND * np.maximum(time - TIME_SLACK_S, 0.0)
+    within_slack = TIE_DEG_PER_SECOND * np.minimum(time, TIME_SLACK_S)
+    return _circular(az_a, az_b) + _circular(el_a, el_b) + beyond_slack + within_slack
 
 
 def _nearest(a, b, count):

@@ -51,6 +51,10 @@ void add_file_seeds(SeedWriter& seeds) {
     for (const char* volume : {"SUR210819000227.RAWKPJV", "cor-main131125105503.RAW2049"})
         seeds.add("sigmet_bytes", std::string(volume) + "-sweep-starts",
                   sweep_starts(seeds.read(std::string("sigmet/") + volume), 3));
+    // Counted sweeps whose empty trailing positions spill into a continuation
+    // record (numbered like the sweep, or 0): layouts no cut of a real file has.
+    for (const char* crafted : {"sigmet-counted-sweep-trailing-empty.raw", "sigmet-counted-sweep-trailing-empty-record0.raw"})
+        seeds.add("sigmet_bytes", crafted, seeds.read_path(seeds.bad_input(crafted)));
 
     std::vector<std::filesystem::path> products;
     for (const auto& entry : std::filesystem::directory_iterator(seeds.source("nexrad-level3")))

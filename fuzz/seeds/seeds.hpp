@@ -11,7 +11,8 @@
 namespace vorlan::fuzz::seeds {
 
 // Writes seeds as <root>/<harness>/<name>; reads the recorded files below
-// the test-data folder. Any failure ends the tool with a message.
+// the test-data folder, and a few crafted ones beside it. Any failure ends
+// the tool with a message.
 class SeedWriter {
 public:
     SeedWriter(std::filesystem::path testdata, std::filesystem::path root);
@@ -19,6 +20,10 @@ public:
     std::vector<std::byte> read(const std::string& relative) const { return read_path(source(relative)); }
     std::vector<std::byte> read_path(const std::filesystem::path& path) const;
     std::filesystem::path source(const std::string& relative) const { return testdata_ / relative; }
+    // A crafted file of the bad-input folder beside the test-data folder.
+    std::filesystem::path bad_input(const std::string& name) const {
+        return (testdata_ / "..").lexically_normal() / "bad-input" / name;
+    }
     void add(const std::string& harness, const std::string& name, std::span<const std::byte> bytes);
     std::filesystem::path scratch_file(const std::string& name) const { return root_ / name; }
 

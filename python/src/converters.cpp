@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "error_mapping.hpp"
 #include "numpy_api.hpp"
 #include "py_ref.hpp"
 #include "py_values.hpp"
@@ -15,6 +16,24 @@ PyObject* raise_str_refused() {
                     "a str is not a sequence of bytes: pass bytes, a bytearray or a sequence of integers 0 to 255");
     return nullptr;
 }
+
+// `given` (the list, or its item at `index`) is no chunk list or no chunk.
+PyObject* raise_not_chunk_list(PyObject* given, std::optional<Py_ssize_t> index = std::nullopt) {
+    PyRef name = PyRef::steal(PyType_GetQualName(Py_TYPE(given)));
+    if (!name) return nullptr;
+    const std::string at = index ? " at index " + std::to_string(*index) : std::string();
+    PyErr_Format(PyExc_TypeError, "%sexpected a list of bytes-like chunks, got '%U'%s", INVALID_CHUNK_LIST_PREFIX,
+                 name.get(), at.c_str());
+    return nullptr;
+}
+
+// A bytes-like object is one chunk, and a str none: neither is a list of them.
+bool is_chunk_list(PyObject* object) {
+    return PySequence_Check(object) && !PyUnicode_Check(object) && !PyBytes_Check(object) &&
+           !PyByteArray_Check(object) && !PyMemoryView_Check(object);
+}
+
+bool is_chunk(PyObject* item) { return PySequence_Check(item) && !PyUnicode_Check(item); }
 
 // A sequence's __len__ is only a hint (it may lie): at most this many items
 // are reserved before they arrive.
@@ -85,12 +104,8 @@ std::optional<ByteBuffer> convert_byte_buffer(PyObject* object) {
 }
 
 std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object) {
-    if (PyUnicode_Check(object)) {
-        raise_str_refused();
-        return std::nullopt;
-    }
-    if (!PySequence_Check(object)) {
-        raise_type_mismatch(object, "Sequence");
+    if (!is_chunk_list(object)) {
+        raise_not_chunk_list(object);
         return std::nullopt;
     }
     std::vector<ByteBuffer> chunks;
@@ -98,6 +113,10 @@ std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object) {
     PyRef iterator = PyRef::steal(PyObject_GetIter(object));
     if (!iterator) return std::nullopt;
     while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {
+        if (!is_chunk(item.get())) {
+            raise_not_chunk_list(item.get(), static_cast<Py_ssize_t>(chunks.size()));
+            return std::nullopt;
+        }
         auto chunk = convert_byte_buffer(item.get());
         if (!chunk) return std::nullopt;
         chunks.push_back(std::move(*chunk));

@@ -26,7 +26,7 @@ struct MappingRow {
 PyObject* value_error() { return PyExc_ValueError; }
 
 constexpr OwnException CHUNK_LIST_ERRORS[] = {
-    {ErrorKind::InvalidFormat, value_error, "Invalid NEXRAD chunk list: "},
+    {ErrorKind::InvalidFormat, value_error, INVALID_CHUNK_LIST_PREFIX},
 };
 constexpr OwnException PER_MOMENT_ERRORS[] = {
     {ErrorKind::MomentEncoding, moment_encoding_error_type, ""},

@@ -10,6 +10,9 @@
 
 namespace vorlan::py {
 
+// What the chunk-list functions put before any refusal of their list.
+inline constexpr const char* INVALID_CHUNK_LIST_PREFIX = "Invalid NEXRAD chunk list: ";
+
 // Which function family the error leaves through.
 enum class ErrorMapping : std::uint8_t {
     ReadCfRadial1File,

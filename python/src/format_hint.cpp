@@ -1,16 +1,23 @@
-// The hint table: which function reads what, and how each format is named.
+// The hint table: which function reads what, and how each input is named.
 #include "format_hint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 
+#include "backends/cfradial1/nc_file.hpp"
+#include "backends/common/sniff.hpp"
+#include "backends/common/unwrapped_head.hpp"
 #include "backends/registry.hpp"
+#include "util/read_file.hpp"
 
 namespace vorlan::py {
 namespace {
 
 using namespace std::string_view_literals;
+using backends::common::Compression;
+using backends::common::SNIFF_HEAD_BYTES;
 using backends::common::SniffSpec;
 
 enum class Operation : std::uint8_t { Read, Scan };
@@ -37,22 +44,33 @@ constexpr Function FUNCTIONS[] = {
     {"scan_cfradial1", "cfradial1", Operation::Scan, Form::Path},
 };
 
-struct FormatName {
+// The Level II and SIGMET readers refuse at their first record whatever
+// their sniffers do not recognise.
+bool any_error(const RadarError&) { return true; }
+
+struct Format {
     std::string_view format;  // Backend::name
-    std::string_view what;
+    std::string_view what;    // after "a "
+    // Whether a failed read of this format, of an input no sniffer
+    // recognises, stopped at the input's start (null: no function reads it).
+    bool (*refused_at_start)(const RadarError& error);
 };
 
-constexpr FormatName FORMAT_NAMES[] = {
-    {"cfradial1", "a netCDF file"},
-    {"nexrad_level2", "a NEXRAD Level II file"},
-    {"sigmet", "a SIGMET file"},
-    {"nexrad_level3", "a NEXRAD Level III product"},
+const Format FORMATS[] = {
+    {"cfradial1", "netCDF file", cfradial1::is_unknown_format},
+    {"nexrad_level2", "NEXRAD Level II file", any_error},
+    {"sigmet", "SIGMET file", any_error},
+    {"nexrad_level3", "NEXRAD Level III product", nullptr},
 };
+
+constexpr std::string_view NO_KNOWN_FORMAT =
+    "the input is in none of the formats this module reads (NEXRAD Level II, SIGMET, CfRadial1)";
 
 // Whole-file compression, which no reader unwraps; checked before the
 // sniffers, since the Level II one claims every gzip file.
 struct Wrapper {
     SniffSpec signature;
+    Compression compression;
     std::string_view what;
     std::string_view module;  // the Python module that unwraps it
 };
@@ -60,8 +78,8 @@ struct Wrapper {
 constexpr std::string_view GZIP_MAGIC[] = {"\x1f\x8b"sv};
 constexpr std::string_view BZIP2_MAGIC[] = {"BZh"sv};
 const Wrapper WRAPPERS[] = {
-    {{{}, GZIP_MAGIC}, "gzip-compressed", "gzip"},
-    {{{}, BZIP2_MAGIC}, "bzip2-compressed", "bz2"},
+    {{{}, GZIP_MAGIC}, Compression::Gzip, "gzip-compressed", "gzip"},
+    {{{}, BZIP2_MAGIC}, Compression::Bzip2, "bzip2-compressed", "bz2"},
 };
 
 const Function& function_named(std::string_view name) {
@@ -71,10 +89,24 @@ const Function& function_named(std::string_view name) {
     return *found;
 }
 
-std::string_view what_is(std::string_view format) {
-    for (const FormatName& name : FORMAT_NAMES)
-        if (name.format == format) return name.what;
+const Format& format_named(std::string_view name) {
+    for (const Format& format : FORMATS)
+        if (format.format == name) return format;
     throw InternalFault("format hint for a backend missing from its table");
+}
+
+const Wrapper* wrapper_of(std::span<const std::byte> head) {
+    for (const Wrapper& wrapper : WRAPPERS)
+        if (backends::common::head_matches(head, wrapper.signature)) return &wrapper;
+    return nullptr;
+}
+
+// The format the sniffers recognise in an unwrapped head.
+std::optional<std::string_view> format_of(std::span<const std::byte> head) {
+    if (wrapper_of(head) != nullptr) return std::nullopt;
+    auto backend = backends::auto_backend_for_bytes(head);
+    if (!backend) return std::nullopt;
+    return (*backend)->name();
 }
 
 const Function* find_function(std::string_view format, Operation operation, Form form) {
@@ -89,14 +121,30 @@ const Function* nearest_function(std::string_view format, Operation operation, F
     return find_function(format, Operation::Read, form);
 }
 
-std::string unwrap_advice(const Function& failed, std::string_view module) {
+// `reader` called on what `module` unwraps.
+std::string unwrapped_call(const Function& reader, std::string_view module) {
     const std::string decompress = std::string(module) + ".decompress";
-    if (failed.form == Form::Chunks)
-        return "unwrap each chunk first, e.g. " + std::string(failed.name) + "([" + decompress +
-               "(chunk) for chunk in chunks])";
+    if (reader.form == Form::Chunks)
+        return std::string(reader.name) + "([" + decompress + "(chunk) for chunk in chunks])";
+    return std::string(reader.name) + "(" + decompress + "(data))";
+}
+
+// For a compressed input whose inside is of no known format.
+std::string unwrap_advice(const Function& failed, std::string_view module) {
+    if (failed.form == Form::Chunks) return "unwrap each chunk first, e.g. " + unwrapped_call(failed, module);
     if (const Function* twin = nearest_function(failed.format, failed.operation, Form::Bytes))
-        return "unwrap it first, e.g. " + std::string(twin->name) + "(" + decompress + "(data))";
+        return "unwrap it first, e.g. " + unwrapped_call(*twin, module);
     return "unwrap it into a file first";
+}
+
+// For a compressed input holding `format`.
+std::string unwrapped_advice(const Function& failed, std::string_view format, std::string_view module) {
+    if (failed.form == Form::Chunks && format == failed.format) return "use " + unwrapped_call(failed, module);
+    if (const Function* reader = nearest_function(format, failed.operation, Form::Bytes))
+        return "use " + unwrapped_call(*reader, module);
+    if (const Function* reader = nearest_function(format, failed.operation, Form::Path))
+        return "unwrap it into a file and use " + std::string(reader->name);
+    return "no function reads it";
 }
 
 std::string format_advice(const Function& failed, std::string_view format) {
@@ -108,18 +156,53 @@ std::string format_advice(const Function& failed, std::string_view format) {
     return "no function reads it";
 }
 
-// Empty when the head shows nothing but the function's own format (or
-// nothing known).
-std::string hint(const Function& failed, std::span<const std::byte> head) {
-    for (const Wrapper& wrapper : WRAPPERS) {
-        if (backends::common::head_matches(head, wrapper.signature))
-            return "the input is " + std::string(wrapper.what) + ": " + unwrap_advice(failed, wrapper.module);
+std::string compressed_hint(const Function& failed, const Wrapper& wrapper, std::span<const std::byte> input) {
+    std::array<std::byte, SNIFF_HEAD_BYTES> inside{};
+    const std::size_t size = backends::common::unwrap_head(wrapper.compression, input, inside);
+    const auto format = format_of(std::span<const std::byte>(inside.data(), size));
+    if (!format) return "the input is " + std::string(wrapper.what) + ": " + unwrap_advice(failed, wrapper.module);
+    return "the input is a " + std::string(wrapper.what) + " " + std::string(format_named(*format).what) + ": " +
+           unwrapped_advice(failed, *format, wrapper.module);
+}
+
+// Empty when the head shows nothing but the function's own format, or when
+// the read may have failed past a start no sniffer knows.
+std::string hint(const Function& failed, std::span<const std::byte> head, const RadarError& error) {
+    if (head.empty()) return "the input is empty";
+    if (const Wrapper* wrapper = wrapper_of(head)) return compressed_hint(failed, *wrapper, head);
+    if (const auto format = format_of(head)) {
+        if (*format == failed.format) return {};
+        return "the input is a " + std::string(format_named(*format).what) + ": " + format_advice(failed, *format);
     }
-    auto backend = backends::auto_backend_for_bytes(head);
-    if (!backend) return {};
-    const std::string_view format = (*backend)->name();
-    if (format == failed.format) return {};
-    return "the input is " + std::string(what_is(format)) + ": " + format_advice(failed, format);
+    if (format_named(failed.format).refused_at_start(error)) return std::string(NO_KNOWN_FORMAT);
+    return {};
+}
+
+// The first bytes of `pieces` joined: SNIFF_HEAD_BYTES, or as many as a
+// compressed head may need to show what is inside.
+template <class Pieces>
+std::vector<std::byte> joined_head(const Pieces& pieces) {
+    std::vector<std::byte> head;
+    const auto copy = [&](std::size_t limit) {
+        head.clear();
+        for (const auto& piece : pieces) {
+            const std::size_t count = std::min(piece.size(), limit - head.size());
+            head.insert(head.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
+            if (head.size() == limit) break;
+        }
+    };
+    copy(SNIFF_HEAD_BYTES);
+    if (wrapper_of(head) != nullptr) copy(backends::common::MAX_UNWRAPPED_HEAD_INPUT);
+    return head;
+}
+
+// The same for a file, read only now that its read has failed; nothing when
+// it cannot be read.
+std::optional<std::vector<std::byte>> file_head(const std::string& path) {
+    auto head = read_file_prefix(path, SNIFF_HEAD_BYTES);
+    if (head && wrapper_of(*head) != nullptr) head = read_file_prefix(path, backends::common::MAX_UNWRAPPED_HEAD_INPUT);
+    if (!head) return std::nullopt;
+    return std::move(head).value();
 }
 
 }  // namespace
@@ -132,31 +215,26 @@ GivenInput GivenInput::file(std::string_view function, const std::string& path) 
 
 GivenInput GivenInput::bytes(std::string_view function, std::span<const std::byte> data) {
     GivenInput input(function);
-    input.copy_head(data);
+    input.head_ = joined_head(std::array{data});
     return input;
 }
 
 GivenInput GivenInput::chunks(std::string_view function, std::span<const std::vector<std::byte>> chunks) {
     GivenInput input(function);
-    for (const auto& chunk : chunks) input.copy_head(chunk);
+    input.head_ = joined_head(chunks);
+    input.no_chunks_ = chunks.empty();
     return input;
 }
 
-void GivenInput::copy_head(std::span<const std::byte> data) {
-    const std::size_t count = std::min(data.size(), head_.size() - head_size_);
-    if (count != 0) std::memcpy(head_.data() + head_size_, data.data(), count);
-    head_size_ += count;
-}
-
 RadarError GivenInput::named(RadarError error) const {
-    std::array<std::byte, backends::common::SNIFF_HEAD_BYTES> head = head_;
-    std::size_t head_size = head_size_;
+    if (no_chunks_) return error;
+    std::optional<std::vector<std::byte>> read_head;
     if (path_ != nullptr) {
-        const auto got = backends::common::read_file_head(*path_, head);
-        if (!got) return error;
-        head_size = *got;
+        read_head = file_head(*path_);
+        if (!read_head) return error;
     }
-    const std::string text = hint(function_named(function_), std::span<const std::byte>(head.data(), head_size));
+    const std::vector<std::byte>& head = read_head ? *read_head : head_;
+    const std::string text = hint(function_named(function_), head, error);
     if (!text.empty()) error.text += "; " + text;
     return error;
 }

@@ -1,6 +1,9 @@
 """Shared by the binding tests: real Level II inputs, whole-volume comparison, exception capture, threads."""
 
+import hashlib
+import struct
 import threading
+import types
 
 import numpy as np
 import pytest
@@ -52,51 +55,52 @@ def chunk_list(datafile):
     return [path.read_bytes() for path in sorted(folder.iterdir())]
 
 
+def digest(value):
+    """`value` as plain data that compares equal only where every field is the same bit for bit: each attribute of a
+    module object, and what it hands out (every sweep of a volume, every moment of a sweep, every grid); arrays as
+    their dtype, shape and a hash of their bytes; floats by their bits (NaN equals NaN, -0.0 differs from 0.0)."""
+    if isinstance(value, np.ndarray):
+        return ("array", value.dtype.str, value.shape, hashlib.sha256(value.tobytes()).hexdigest())
+    if isinstance(value, (float, np.floating)):
+        return ("float", struct.pack("<d", value).hex())
+    if isinstance(value, (list, tuple)):
+        return [digest(item) for item in value]
+    if isinstance(value, dict):
+        return {key: digest(item) for key, item in value.items()}
+    if getattr(_vorlan, type(value).__name__, None) is not type(value):
+        return value
+    fields = {name: digest(getattr(value, name)) for name, field in vars(type(value)).items()
+              if isinstance(field, types.GetSetDescriptorType)}
+    if isinstance(value, _vorlan.VolumeData):
+        fields["sweeps"] = [digest(value.get_sweep(index)) for index in range(value.num_sweeps)]
+    elif isinstance(value, _vorlan.SweepData):
+        fields["moments"] = {name: digest(value.get_moment(name)) for name in value.moment_names()}
+    elif isinstance(value, _vorlan.MomentData):
+        fields["data"] = digest(value.data())
+    return fields
+
+
+def differences(left, right, where=""):
+    """Where two digests differ, as paths to the fields ("[sweeps][0][moments][DBZH][data]")."""
+    if isinstance(left, dict) and isinstance(right, dict):
+        keys = list(left) + [key for key in right if key not in left]
+        return [path for key in keys
+                for path in differences(left.get(key), right.get(key), f"{where}[{key}]")]
+    if isinstance(left, list) and isinstance(right, list) and len(left) == len(right):
+        return [path for index, (a, b) in enumerate(zip(left, right))
+                for path in differences(a, b, f"{where}[{index}]")]
+    return [] if left == right else [where]
+
+
 def take_all(volume):
-    """Every sweep as (metadata attributes, {moment name: (units, array)}), taking everything."""
-    sweeps = []
-    for index in range(volume.num_sweeps):
-        sweep = volume.get_sweep(index)
-        moments = {}
-        for name in sweep.moment_names():
-            moment = sweep.get_moment(name)
-            moments[name] = (moment.units, moment.standard_name, moment.long_name, moment.data())
-        coordinates = (sweep.azimuth, sweep.elevation, sweep.range, sweep.time)
-        sweeps.append((sweep.sweep_number, sweep.fixed_angle, sweep.is_complete, sweep.nexrad_attrs,
-                       coordinates, moments))
-    return sweeps
+    """Every sweep of `volume`, taking everything, as digests."""
+    return digest(volume)["sweeps"]
 
 
-def assert_same_sweeps(left, right, expected=lambda coordinates, data: data):
-    """Sweeps of take_all alike; each moment of `left` holds expected(coordinates, data) of `right`'s."""
-    assert len(left) == len(right)
-    for a, b in zip(left, right):
-        assert a[:4] == b[:4]
-        for x, y in zip(a[4], b[4]):
-            np.testing.assert_array_equal(x, y)
-        assert a[5].keys() == b[5].keys()
-        for name in a[5]:
-            assert a[5][name][:3] == b[5][name][:3]
-            np.testing.assert_array_equal(a[5][name][3], expected(b[4], b[5][name][3]), err_msg=name)
-
-
-METADATA_FIELDS = [
-    "instrument_name", "institution", "sweep_fixed_angles", "sweep_group_names", "num_sweeps",
-    "incomplete_sweeps", "attributes", "volume_number", "time_coverage_start", "time_coverage_end",
-    "platform_type", "nexrad_attrs", "sigmet_attrs",
-]
-
-
-def public_fields(record):
-    return {name: getattr(record, name) for name in dir(record) if not name.startswith("_")}
+def assert_same_sweeps(left, right):
+    found = differences(left, right)
+    assert not found, f"differ at {found[:5]}"
 
 
 def assert_same_metadata(left, right):
-    for field in METADATA_FIELDS:
-        a, b = getattr(left, field), getattr(right, field)
-        if field == "sigmet_attrs" and a is not None and b is not None:
-            # Its records compare by identity.
-            a, b = public_fields(a), public_fields(b)
-        assert a == b, field
-    for field in ["latitude", "longitude", "altitude"]:
-        np.testing.assert_equal(getattr(left, field), getattr(right, field))
+    assert_same_sweeps(digest(left), digest(right))

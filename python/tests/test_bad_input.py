@@ -12,7 +12,7 @@ import pytest
 
 import _vorlan
 import crafted_level2
-from binding_helpers import raised
+from binding_helpers import CHUNKS, raised
 
 MIB = 1 << 20
 
@@ -122,10 +122,13 @@ def test_a_sweep_after_a_counted_sweeps_continuation_record_is_read(bad_input, n
     assert _vorlan.scan_sigmet(path).sweep_fixed_angles == [1.40625, 90.0]
 
 
-@pytest.mark.parametrize("call, prefix", [
+CFRADIAL1_PATH_CALLS = [
     ("_vorlan.scan_cfradial1(arg)", "Failed to scan file: "),
     ("_vorlan.read_cfradial1(arg)", "Failed to read file: "),
-])
+]
+
+
+@pytest.mark.parametrize("call, prefix", CFRADIAL1_PATH_CALLS)
 def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad_input, call, prefix):
     # 1,286 bytes whose header claims 1953066341 values for one attribute.
     result = run_isolated(call, bad_input("cfradial1-classic-header-oom.nc"))
@@ -133,6 +136,15 @@ def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad
                                  "of global attribute 1 (1953066341) at byte 172 is more than the 1110 bytes left in "
                                  "the file can hold")
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
+
+
+@pytest.mark.parametrize("call, prefix", CFRADIAL1_PATH_CALLS)
+def test_a_classic_variable_the_netcdf_library_cannot_size_is_refused(bad_input, call, prefix):
+    # CDF-5 whose variable 7 has the type 12 (string), of no size in a classic file: the library ended the process.
+    result = run_isolated(call, bad_input("cfradial1-classic-fpe.nc"))
+    assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: the type of "
+                                 "variable 7 (sweep_start_ray_index) at byte 3396 is the unknown type 12")
+    assert _vorlan.auto_backend_name(str(bad_input("cfradial1-classic-fpe.nc"))) == "cfradial1"
 
 
 @pytest.fixture(scope="session")
@@ -243,6 +255,35 @@ def test_a_socket_is_refused_at_once(tmp_path):
                                      f"file: {path}")
     finally:
         listener.close()
+
+
+@pytest.fixture
+def span_with_a_corrupt_record(datafile, tmp_path):
+    """Six records of 120 radials each (elevation 1 of the KLOT chunks), the second one's bzip2 block damaged."""
+    folder = datafile(CHUNKS)
+    records = [bytearray((folder / f"20260328-201457-{number:03d}-I").read_bytes()) for number in range(2, 8)]
+    records[1][14:16] = b"\x55\xaa"
+    path = tmp_path / "span"
+    path.write_bytes(b"".join(records))
+    return path
+
+
+@pytest.mark.parametrize("name, call, as_bytes, one_worker", [
+    # Records at offsets 24 and 12555 corrupt: the first one's error was named in some runs, the second's in others.
+    ("two bad records", "_vorlan.read_nexrad(arg, 'drop')", False,
+     "RuntimeError: Failed to read NEXRAD file: Decode error: bzip2 decompression failed at record offset 24: "),
+    # On 240 rows the records after the corrupt one, counted first, once refused the first record for the rows.
+    ("corrupt span", "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (240, 1840), 'u1')", True,
+     "RuntimeError: Decode error: bzip2 decompression failed at record offset "),
+])
+def test_a_failing_parallel_step_fails_as_on_one_worker(bad_input, span_with_a_corrupt_record, name, call, as_bytes,
+                                                        one_worker):
+    path = {"two bad records": bad_input("nexrad-two-bad-records-error-order.ar2v"),
+            "corrupt span": span_with_a_corrupt_record}[name]
+    expected = run_isolated(call, path, as_bytes, threads=1)["outcome"]
+    assert expected.startswith(one_worker), expected
+    outcomes = {run_isolated(call, path, as_bytes, threads=8)["outcome"] for _ in range(6)}
+    assert outcomes == {expected}
 
 
 class LyingLength:

@@ -42,52 +42,57 @@ FORMATS = {
 }
 
 
-def _sweep(number, elevation_deg, step_deg, rhi=False):
-    """A sweep of RAYS rays 30 degrees (PPI) or step_deg (RHI) apart, half a second apart,
-    with a reflectivity grid on 0.5 dB steps (some gates empty) and a velocity grid."""
-    k = np.arange(RAYS)
-    azimuth = np.full(RAYS, 90.0) if rhi else 15.0 + 30.0 * k
-    elevation = elevation_deg + step_deg * k if rhi else np.full(RAYS, elevation_deg)
-    dbzh = (-10.0 + 0.5 * ((k[:, None] * 7 + np.arange(GATES)[None, :] * 3) % 90)).astype(np.float32)
+def _sweep_of(number, azimuth, elevation, time, gates, rhi):
+    """A sweep of the given rays, with a reflectivity grid on 0.5 dB steps (some gates
+    empty) and a velocity grid, both differing from ray to ray."""
+    k = np.arange(time.size)
+    dbzh = (-10.0 + 0.5 * ((k[:, None] * 7 + np.arange(gates)[None, :] * 3) % 90)).astype(np.float32)
     dbzh[:, -3:] = np.nan
-    vradh = (0.25 * (k[:, None] - np.arange(GATES)[None, :])).astype(np.float32)
+    vradh = (0.25 * (k[:, None] - np.arange(gates)[None, :])).astype(np.float32)
     return {"number": number, "azimuth": azimuth.astype(np.float32), "elevation": elevation.astype(np.float32),
-            "time": 1.6e9 + 100.0 * number + 0.5 * k, "range": np.float32(FIRST_GATE_M + GATE_M * np.arange(GATES)),
+            "time": time, "range": np.float32(FIRST_GATE_M + GATE_M * np.arange(gates)),
             "moments": {"DBZH": dbzh, "VRADH": vradh},
-            "notes": {"fixed_angle": float(np.float32(elevation_deg)),
+            "notes": {"fixed_angle": float(np.float32(elevation[0])),
                       "sweep_mode": "elevation_surveillance" if rhi else "azimuth_surveillance"}}
 
 
-def _volume(rhi=False):
-    sweeps = [_sweep(1, 0.5, 1.0, rhi), _sweep(2, 1.5, 1.0, rhi)]
+def _sweep(number, elevation_deg, step_deg, rhi=False):
+    """A sweep of RAYS rays 30 degrees (PPI) or step_deg (RHI) apart, half a second apart."""
+    k = np.arange(RAYS)
+    azimuth = np.full(RAYS, 90.0) if rhi else 15.0 + 30.0 * k
+    elevation = elevation_deg + step_deg * k if rhi else np.full(RAYS, elevation_deg)
+    return _sweep_of(number, azimuth, elevation, 1.6e9 + 100.0 * number + 0.5 * k, GATES, rhi)
+
+
+def _volume_of(sweeps):
     return sweeps, {"error": None, "site": list(SITE), "instrument_name": "KXYZ",
                     "sweeps": [{"number": s["number"]} for s in sweeps]}
+
+
+def _volume(rhi=False):
+    return _volume_of([_sweep(1, 0.5, 1.0, rhi), _sweep(2, 1.5, 1.0, rhi)])
 
 
 def _peer_view(sweeps, info, gate_step, facts):
     """The same volume as a peer would dump it: its gate geometry in the notes, its facts in the info."""
     sweeps = copy.deepcopy(sweeps)
     for sweep in sweeps:
-        sweep["notes"]["axes"] = {name: [FIRST_GATE_M, gate_step, GATES] for name in sweep["moments"]}
+        sweep["notes"]["axes"] = {name: [FIRST_GATE_M, gate_step, sweep["range"].size] for name in sweep["moments"]}
     return sweeps, {**copy.deepcopy(info), **facts}
 
 
-def _rows(fmt, plant=None, rhi=False, peer="pyart"):
-    """(field, cause key or None) of every difference row between our dump and the peer's."""
+def _rows(fmt, plant=None, rhi=False, peer="pyart", volume=None):
+    """(field, cause key or None) of every difference row between our dump and the peer's.
+    plant(ours, ours_info, theirs, theirs_info, reference) changes the dumps or the facts."""
     known, gate_step, peer_facts, reference = FORMATS[fmt]
-    ours, ours_info = _volume(rhi)
+    ours, ours_info = volume() if volume else _volume(rhi)
     theirs, theirs_info = _peer_view(ours, ours_info, gate_step, peer_facts)
+    reference = copy.deepcopy(reference)
     if plant:
-        plant(ours, ours_info, theirs, theirs_info)
+        plant(ours, ours_info, theirs, theirs_info, reference)
     report = compare.Report()
     compare.compare_volume(report, ("synthetic", peer), ours, ours_info, theirs, theirs_info, reference)
     return [(row.field, getattr(causes.explain(row, known), "key", None)) for row in report.rows]
-
-
-def _drop_ray(ours, ours_info, theirs, theirs_info):
-    for key in ("azimuth", "elevation", "time"):
-        ours[0][key] = np.delete(ours[0][key], 7)
-    ours[0]["moments"] = {name: np.delete(grid, 7, axis=0) for name, grid in ours[0]["moments"].items()}
 
 
 def _gate(side, ray, gate, value=None, by=0.0):
@@ -108,25 +113,32 @@ def _nudge(sweep, key, by, ray=None):
     return plant
 
 
-def _note(key, value):
-    return lambda ours, *_: ours[0]["notes"].__setitem__(key, value)
+def _note(key, value, side=0):
+    """Sets a note of the first sweep, ours (0) or the peer's (2)."""
+    return lambda *views: views[side][0]["notes"].__setitem__(key, value)
+
+
+def _facts(side, **values):
+    """Sets entries of our info (1), the peer's (3) or the reference facts (4)."""
+    return lambda *views: views[side].update(copy.deepcopy(values))
 
 
 def _site(part, value):
     return lambda ours, ours_info, *_: ours_info["site"].__setitem__(part, value)
 
 
-def _fill_left_as_data(ours, ours_info, theirs, theirs_info):
+def _fill_left_as_data(ours, ours_info, theirs, *_):
     """A fill value reported as None: 70% of a sweep's gates keep the stored fill, the peer masks them."""
     mask = (np.arange(RAYS * GATES).reshape(RAYS, GATES) % 10) < 7
     ours[0]["moments"]["DBZH"][mask] = np.float32(-327.68)
     theirs[0]["moments"]["DBZH"][mask] = np.nan
 
 
-def _reorder(order, side=2):
-    """Puts the rays of every sweep of the peer (2) or ours (0) in the given order."""
+def _reorder(order, side=2, sweeps=slice(None)):
+    """Puts the rays of every sweep (or of the sweeps given) of the peer (2) or ours (0) in
+    the given order; an order may leave a ray out or take one twice."""
     def plant(*views):
-        for sweep in views[side]:
+        for sweep in views[side][sweeps]:
             for key in ("azimuth", "elevation", "time"):
                 sweep[key] = sweep[key][order]
             sweep["moments"] = {name: grid[order] for name, grid in sweep["moments"].items()}
@@ -141,7 +153,7 @@ FAULTS = {
     "masked in the peer where _vorlan has data": ("DBZH", _gate(2, 2, 5, value=np.nan)),
     "one ray's azimuth off by 0.2 degree": ("azimuth", _nudge(0, "azimuth", np.float32(0.2), ray=5)),
     "one ray's elevation off by 0.2 degree": ("elevation", _nudge(1, "elevation", np.float32(0.2), ray=4)),
-    "a ray missing": ("rays", _drop_ray),
+    "a ray missing": ("rays", _reorder(np.delete(np.arange(RAYS), 7), side=0, sweeps=slice(1))),
     "a ray doubled": ("rays", _reorder(np.r_[np.arange(RAYS), 3], side=0)),
     "fixed angle off by 0.2 degree": ("fixed angle", _note("fixed_angle", 0.7)),
     "legacy fixed angle below every radial": ("fixed angle", _note("fixed_angle", 0.3955078125)),
@@ -155,7 +167,7 @@ FAULTS = {
     "site altitude off by the tower height": ("site altitude", _site(2, 390.0)),
     "ray times a second late": ("time", _nudge(1, "time", 1.0)),
     "a moment only in the peer": ("VRADH", lambda ours, *_: ours[0]["moments"].pop("VRADH")),
-    "the peer refuses a file _vorlan reads": ("read", lambda *views: views[3].__setitem__("error", "OSError: refused")),
+    "the peer refuses a file _vorlan reads": ("read", _facts(3, error="OSError: refused")),
 }
 
 
@@ -194,17 +206,140 @@ def test_rays_matched_across_a_wrapped_rhi_and_another_sort_key():
     assert match.only_ours.size == 0 and match.only_theirs.size == 0 and not match.ambiguous
 
 
-def _only_in_peer(name, value):
-    """A moment with no value in _vorlan, all at value in the peer."""
-    def plant(ours, ours_info, theirs, theirs_info):
-        ours[0]["moments"][name] = np.full((RAYS, GATES), np.nan, np.float32)
-        theirs[0]["moments"][name] = np.full((RAYS, GATES), value, np.float32)
-        theirs[0]["notes"]["axes"][name] = [FIRST_GATE_M, GATE_M, GATES]
+def _fine_rhi():
+    """Two RHI sweeps (583 and 573 rays, 400 gates) at one azimuth with uneven elevation
+    steps of 0.008 to 0.1 degree (median 0.099), about ten rays to a whole-second time."""
+    rng = np.random.default_rng(3)
+    sweeps = []
+    for number, rays in ((1, 583), (2, 573)):
+        steps = np.full(rays - 1, 0.099)
+        uneven = rng.choice(rays - 1, size=rays // 5, replace=False)
+        steps[uneven] = rng.uniform(0.008, 0.1, uneven.size)
+        steps[uneven[:2]] = 0.008, 0.1
+        elevation = 0.5 + np.r_[0.0, np.cumsum(steps)]
+        time = np.floor(1.6e9 + 100.0 * number + 0.097 * np.arange(rays))
+        sweeps.append(_sweep_of(number, np.full(rays, 90.0), elevation, time, 400, rhi=True))
+    return _volume_of(sweeps)
+
+
+def _jitter_peer_times(ours, ours_info, theirs, *_):
+    """The peer's ray times up to 0.8 s later than ours, differently on every ray (its
+    milliseconds against our whole seconds), most only a little: against the sweeps'
+    medians the jitter then spans nearly all of its 0.8 s."""
+    rng = np.random.default_rng(4)
+    for sweep in theirs:
+        sweep["time"] = sweep["time"] + 0.8 * rng.uniform(0.0, 1.0, sweep["time"].size) ** 3
+
+
+def _swap_data(sweep, ray, other):
+    """Swaps two of our rays' gates, their angles and times left in place."""
+    def plant(ours, *_):
+        for grid in ours[sweep]["moments"].values():
+            grid[[ray, other]] = grid[[other, ray]]
     return plant
 
 
+# Faults on the fine RHI (the field of the row each must raise), each on top of the jitter,
+# at the finest step: rays 356 and 357 of the first sweep, 297 and 298 of the second.
+FINE_RHI_FAULTS = {
+    "as dumped": (None, lambda *views: None),
+    "two rays' data swapped": ("DBZH", _swap_data(0, 356, 357)),
+    "one ray dropped": ("rays", _reorder(np.delete(np.arange(583), 356), side=0, sweeps=slice(1))),
+    "one elevation 0.05 degree off": ("elevation", _nudge(1, "elevation", np.float32(0.05), ray=297)),
+    "one ray doubled": ("rays", _reorder(np.r_[np.arange(583), 356], side=0, sweeps=slice(1))),
+}
+
+
+@pytest.mark.parametrize("peer", ("pyart", "xradar"))
+@pytest.mark.parametrize("fault", FINE_RHI_FAULTS)
+def test_fine_rhi_with_peer_times_jittered(peer, fault):
+    """Jittered times make no pairing ambiguous: the one row left without a fault is the
+    time difference itself (its own cause), once per sweep."""
+    field, plant = FINE_RHI_FAULTS[fault]
+    rows = _rows("sigmet", _all(_jitter_peer_times, plant), peer=peer, volume=_fine_rhi)
+    if field is None:
+        assert rows == [("time", "S2"), ("time", "S2")]
+    else:
+        assert (field, None) in rows, rows
+
+
+def test_rays_at_one_angle_told_apart_by_time_unless_it_ties():
+    """Rays whose angles tie pair by time, half a second apart or a rotation apart (there
+    even with the peer's angles a rounding off); rays alike in angles and time are an
+    ambiguity, whichever is taken."""
+    ours = {"azimuth": np.full(6, 90.0), "elevation": np.array([1.0, 1.0, 2.0, 2.0, 3.0, 3.0]),
+            "time": np.array([10.0, 10.5, 0.0, 10.0, 20.0, 20.0])}
+    theirs = {key: value[::-1].copy() for key, value in ours.items()}
+    theirs["elevation"][2:4] += [1e-5, -1e-5]
+    match = matching.match_rays(ours, theirs)
+    pairs = dict(zip(match.ours.tolist(), match.theirs.tolist()))
+    assert [pairs[ray] for ray in range(4)] == [5, 4, 3, 2]
+    assert {(side, ray) for side, ray, *_ in match.ambiguous} == {("_vorlan", 4), ("_vorlan", 5),
+                                                                     ("peer", 0), ("peer", 1)}
+
+
+def _only_in(side, name, value, last=None):
+    """A moment valued only on one side, ours (0) or the peer's (2): every cell at value
+    (the last cell at last, where given), no value on the other side."""
+    def plant(ours, ours_info, theirs, *_):
+        valued = np.full((RAYS, GATES), value, np.float32)
+        if last is not None:
+            valued[-1, -1] = last
+        ours[0]["moments"][name] = valued if side == 0 else np.full((RAYS, GATES), np.nan, np.float32)
+        theirs[0]["moments"][name] = valued if side == 2 else np.full((RAYS, GATES), np.nan, np.float32)
+        theirs[0]["notes"]["axes"][name] = list(theirs[0]["notes"]["axes"]["DBZH"])
+    return plant
+
+
+def _names(ours, theirs):
+    return _all(_facts(1, instrument_name=ours), _facts(3, instrument_name=theirs))
+
+
+def _tdwr(name, table, theirs, ours=SITE):
+    """A station name, Py-ART's table entry for it and a volume block of site height 350 m
+    and feedhorn 20 m; the peer at theirs, ours at ours."""
+    return _all(_names(name, name), _facts(3, station_table=table), _facts(4, volume_block=[*SITE[:2], 350.0, 20.0]),
+                _sites(ours, theirs))
+
+
+TDWR_TABLE = [35.3, -97.45, 622 * 0.3048]
+
+
+def _no_sweeps(ours, ours_info, *_):
+    ours.clear()
+    ours_info["sweeps"] = []
+
+
+def _interpolated(name):
+    """The peer regridded a moment of the first sweep and dumped its own gates beside it."""
+    def plant(ours, ours_info, theirs, *_):
+        theirs[0]["notes"]["interpolated"] = [name]
+        theirs[0]["moments"][name + "~raw"] = theirs[0]["moments"][name].copy()
+    return plant
+
+
+def _float32_steps(name, steps):
+    """Moves our positive cells of a moment's second ray by steps units in the last place."""
+    def plant(ours, *_):
+        ray = ours[0]["moments"][name][1]
+        positive = ray > 0
+        ray[positive] = (ray[positive].view(np.int32) + steps).view(np.float32)
+    return plant
+
+
+def _first_sweep(key, ours, theirs):
+    """Sets a coordinate vector of both sides' first sweep."""
+    def plant(ours_sweeps, ours_info, theirs_sweeps, *_):
+        ours_sweeps[0][key], theirs_sweeps[0][key] = ours.copy(), theirs.copy()
+    return plant
+
+
+WHOLE_SECONDS = 1.6e9 + 100.0 + np.arange(RAYS, dtype=np.float64)
+SIGMET_GATES = np.arange(GATES, dtype=np.float32)
+
+
 def _sites(ours, theirs):
-    def plant(_, ours_info, __, theirs_info):
+    def plant(_, ours_info, __, theirs_info, *___):
         ours_info["site"], theirs_info["site"] = list(ours), list(theirs)
     return plant
 
@@ -215,7 +350,7 @@ def _peer_times(by):
 
 def _rhohv(divisor):
     """16-bit correlations: ours (x - 1) / 65536, the peer's (x - 1) / divisor."""
-    def plant(ours, ours_info, theirs, theirs_info):
+    def plant(ours, ours_info, theirs, *_):
         codes = np.arange(RAYS * GATES, dtype=np.float64).reshape(RAYS, GATES) * 300.0 + 100.0
         ours[0]["moments"]["RHOHV"] = (codes / 65536.0).astype(np.float32)
         theirs[0]["moments"]["RHOHV"] = (codes / divisor).astype(np.float32)
@@ -230,27 +365,127 @@ def _all(*plants):
 # A cause holds for a difference of its own size and place and for none beside it
 # (format/peer; the peer is Py-ART where not named).
 BOUNDED = [
-    ("level2", "R1", "CCORH at -6 dB only in the peer", True, _only_in_peer("CCORH", -6.0)),
-    ("level2", "R1", "CCORH at -6.5 dB only in the peer", False, _only_in_peer("CCORH", -6.5)),
+    ("level2", "R1", "CCORH at -6 dB only in the peer", True, _only_in(2, "CCORH", -6.0)),
+    ("level2", "R1", "CCORH at -6.5 dB only in the peer", False, _only_in(2, "CCORH", -6.5)),
+    ("level2", "R1", "CCORH at -6 dB but its last cell -6.5", False, _only_in(2, "CCORH", -6.0, last=-6.5)),
+    ("level2", "R2", "peer's name NUL bytes, ours UNKN", True, _names("UNKN", "\0\0\0\0")),
+    ("level2", "R2", "peer's name blank, ours another station's", False, _names("KXYA", "    ")),
+    ("level2", "R2", "peer's name a station, ours UNKN", False, _names("UNKN", "KXYZ")),
+    ("level2/metpy", "R4", "thousandths: ours the stored value / 1000", True,
+     _sites([32.926, *SITE[1:]], [32926.0, *SITE[1:]])),
+    ("level2/metpy", "R4", "thousandths: ours a thousandth of a degree off", False,
+     _sites([32.927, *SITE[1:]], [32926.0, *SITE[1:]])),
+    ("level2/metpy", "R4", "degrees: ours the stored value / 1000", False,
+     _sites([32.926 / 1000.0, *SITE[1:]], [32.926, *SITE[1:]])),
+    ("level2", "P1", "no radials: ours no sweeps", True,
+     _all(_facts(3, error="ValueError: No MSG31 records found"), _no_sweeps)),
+    ("level2", "P1", "no radials for the peer, sweeps for ours", False,
+     _facts(3, error="ValueError: No MSG31 records found")),
+    ("level2", "P2", "no volume header", True, _facts(3, error="OSError: unknown compression record")),
+    ("level2", "P2", "a volume header", False,
+     _all(_facts(3, error="OSError: unknown compression record"), _facts(4, volume_header=True))),
+    ("level2", "P3", "reflectivity interpolated", True, _interpolated("DBZH")),
+    ("level2", "P3", "velocity interpolated", False, _interpolated("VRADH")),
+    ("level2", "P4", "TDWR: peer its table entry, ours the volume block's", True,
+     _tdwr("TXYZ", TDWR_TABLE, TDWR_TABLE)),
+    ("level2", "P4", "TDWR: peer 0.2 degree away from its table entry", False,
+     _tdwr("TXYZ", [35.5, *TDWR_TABLE[1:]], TDWR_TABLE)),
+    ("level2", "P4", "TDWR: ours 0.2 degree away from the table entry", False,
+     _tdwr("TXYZ", TDWR_TABLE, TDWR_TABLE, [35.1, *SITE[1:]])),
+    ("level2", "P4", "TDWR: altitude off by the tower height", False,
+     _tdwr("TXYZ", TDWR_TABLE, TDWR_TABLE, [*SITE[:2], 350.0])),
+    ("level2", "P4", "not a TDWR station", False, _tdwr("KXYZ", TDWR_TABLE, TDWR_TABLE)),
     ("level2", "R3", "no site block: NaN against 0", True, _sites([np.nan] * 3, [0.0] * 3)),
     ("level2", "R3", "NaN against a position", False, _sites([np.nan, -97.5, 370.0], SITE)),
+    ("level2", "R3", "a volume with a site block: NaN against 0", False,
+     _all(_sites([np.nan] * 3, [0.0] * 3), _facts(3, legacy=False))),
+    ("level2", "R3", "a position against 0", False, _sites(SITE, [0.0] * 3)),
     ("level2", "P5", "legacy: synthesised cut against the first radial rounded", True,
      _note("fixed_angle", 0.4833984375)),
     ("level2", "P5", "legacy: a cut one code step lower", False, _note("fixed_angle", 0.439453125)),
+    ("level2", "P5", "legacy: the peer's angle not its first radial rounded", False,
+     _all(_note("fixed_angle", 0.4833984375), _note("fixed_angle", 0.6, side=2))),
+    ("level2", "P5", "a volume with a pattern", False,
+     _all(_note("fixed_angle", 0.4833984375), _facts(3, pattern_cuts=5))),
+    ("level2", "P5", "an MSG_31 volume", False, _all(_note("fixed_angle", 0.4833984375), _facts(3, legacy=False))),
     ("sigmet", "S3", "RHOHV2 with the peers' divisor", True, _rhohv(65533.0)),
     ("sigmet", "S3", "RHOHV2 one step further off", False, _rhohv(65532.0)),
+    ("sigmet", "S3", "RHOHV2 with the peers' divisor, ours a float32 step off", False,
+     _all(_rhohv(65533.0), _float32_steps("RHOHV", 1))),
     ("sigmet", "X3", "altitude: ground height against ground plus tower", True,
      _sites([*SITE[:2], 120.0], [*SITE[:2], 100.0])),
     ("sigmet", "X3", "altitude: one metre more than the tower", False,
      _sites([*SITE[:2], 121.0], [*SITE[:2], 100.0])),
+    ("sigmet", "X3", "altitude: peer's not the ground height", False,
+     _sites([*SITE[:2], 120.0], [*SITE[:2], 110.0])),
     ("sigmet", "S2", "extended headers: peer up to a second later", True, _peer_times(0.75)),
     ("sigmet", "S2", "extended headers: peer a second later", False, _peer_times(1.0)),
+    ("sigmet", "S2", "extended headers: peer a quarter second earlier", False, _peer_times(-0.25)),
+    ("sigmet", "S2", "no extended headers: peer up to a second later", False,
+     _all(_facts(4, extended_headers=False), _peer_times(0.75))),
+    ("sigmet", "X2", "no extended headers: sweep start truncated to the second", True,
+     _all(_facts(4, extended_headers=False), _first_sweep("time", WHOLE_SECONDS + 0.25, WHOLE_SECONDS))),
+    ("sigmet", "X2", "extended headers: sweep start truncated to the second", False,
+     _first_sweep("time", WHOLE_SECONDS + 0.25, WHOLE_SECONDS)),
+    ("sigmet", "X2", "no extended headers: a whole second early", False,
+     _all(_facts(4, extended_headers=False), _first_sweep("time", WHOLE_SECONDS + 1.0, WHOLE_SECONDS))),
+    ("sigmet", "X2", "no extended headers: a shift that differs from ray to ray", False,
+     _all(_facts(4, extended_headers=False),
+          _first_sweep("time", WHOLE_SECONDS + 0.25 + 0.01 * np.arange(RAYS), WHOLE_SECONDS))),
+    ("sigmet", "X2", "no extended headers: peer off whole seconds", False,
+     _all(_facts(4, extended_headers=False), _first_sweep("time", WHOLE_SECONDS + 0.5, WHOLE_SECONDS + 0.25))),
+    ("sigmet", "S4", "velocity 4 float32 steps apart", True, _float32_steps("VRADH", 4)),
+    ("sigmet", "S4", "velocity 5 float32 steps apart", False, _float32_steps("VRADH", 5)),
+    ("sigmet", "S5", "PHIDP at 180 only in _vorlan", True, _only_in(0, "PHIDP", 180.0)),
+    ("sigmet", "S5", "PHIDP at 180 but its last cell 179.5", False, _only_in(0, "PHIDP", 180.0, last=179.5)),
+    ("sigmet/xradar", "S6", "hydrometeor class 0 only in the peer", True, _only_in(2, "DB_HCLASS", 0.0)),
+    ("sigmet/xradar", "S6", "hydrometeor class 0 but its last cell 1", False,
+     _only_in(2, "DB_HCLASS", 0.0, last=1.0)),
+    ("sigmet", "X1", "azimuth 2^-15 degree off", True, _nudge(0, "azimuth", np.float32(2.0 ** -15), ray=5)),
+    ("sigmet", "X1", "azimuth 2^-14 degree off", False, _nudge(0, "azimuth", np.float32(2.0 ** -14), ray=5)),
+    ("sigmet", "X4", "peer's spacing the rounded mean of the bins", True,
+     _all(_facts(4, last_bin_range_cm=212500 + GATES * 24800),
+          _first_sweep("range", FIRST_GATE_M + 250.0 * SIGMET_GATES, FIRST_GATE_M + 248.0 * SIGMET_GATES))),
+    ("sigmet", "X4", "peer's spacing a metre off the rounded mean", False,
+     _all(_facts(4, last_bin_range_cm=212500 + GATES * 24800),
+          _first_sweep("range", FIRST_GATE_M + 250.0 * SIGMET_GATES, FIRST_GATE_M + 249.0 * SIGMET_GATES))),
+    ("sigmet", "X4", "ours stepping by another spacing than the task's", False,
+     _all(_facts(4, last_bin_range_cm=212500 + GATES * 24800),
+          _first_sweep("range", FIRST_GATE_M + 251.0 * SIGMET_GATES, FIRST_GATE_M + 248.0 * SIGMET_GATES))),
+    ("sigmet/xradar", "X5", "first bin at 0 m: peer half a gate out", True,
+     _first_sweep("range", 250.0 * SIGMET_GATES, 125.0 + 250.0 * SIGMET_GATES)),
+    ("sigmet/xradar", "X5", "first bin past 0 m: peer half a gate out", False,
+     _first_sweep("range", FIRST_GATE_M + 250.0 * SIGMET_GATES, FIRST_GATE_M + 125.0 + 250.0 * SIGMET_GATES)),
+    ("sigmet/xradar", "X6", "the data header's angle against it rounded", True,
+     _all(_note("fixed_angle", 0.4998779296875), _note("fixed_angle", 0.5, side=2))),
+    ("sigmet/xradar", "X6", "an angle against another within 0.05 degree", False,
+     _all(_note("fixed_angle", 0.52), _note("fixed_angle", 0.55, side=2))),
+    ("sigmet", "M1", "an RHI: elevation_surveillance against rhi", True,
+     _all(_note("sweep_mode", "elevation_surveillance"), _note("sweep_mode", "rhi", side=2))),
+    ("sigmet", "M1", "sector against rhi", False, _all(_note("sweep_mode", "sector"), _note("sweep_mode", "rhi", side=2))),
+    ("sigmet", "M1", "elevation_surveillance against sector", False,
+     _all(_note("sweep_mode", "elevation_surveillance"), _note("sweep_mode", "sector", side=2))),
     ("cfradial1/xradar", "X1", "reference read as midnight: 10:08:25 early", True, _peer_times(-36505.0)),
     ("cfradial1/xradar", "X1", "another offset", False, _peer_times(-36504.0)),
+    ("cfradial1/xradar", "X1", "units without the ' 0:00' zone", False,
+     _all(_facts(4, time_units="seconds since 2020-02-05 10:08:25Z"), _peer_times(-36505.0))),
+    ("cfradial1", "C1", "a stored mode row that names no mode", True,
+     _all(_facts(4, sweep_mode_rows=["", "rtical_pointing", ""]), _note("sweep_mode", "rtical_pointing", side=2))),
+    ("cfradial1", "C1", "a stored mode row that names a mode", False,
+     _all(_facts(4, sweep_mode_rows=["", "vertical_pointing", ""]), _note("sweep_mode", "vertical_pointing", side=2))),
+    ("cfradial1", "C1", "a mode row that names no mode, ours another mode", False,
+     _all(_facts(4, sweep_mode_rows=["", "rtical_pointing", ""]), _note("sweep_mode", "sector"),
+          _note("sweep_mode", "rtical_pointing", side=2))),
     ("cfradial1", "P1", "int32 without fill: netCDF's default fill masked by the peer", True,
      _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan))),
     ("cfradial1", "P1", "int32 without fill: another value masked", False,
      _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan), _gate(2, 1, 2, value=np.nan))),
+    ("cfradial1", "P1", "int32 with a _FillValue: the default fill masked by the peer", False,
+     _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan),
+          _facts(4, variables={"DBZH": {"dtype": "<i4", "has_fill": True, "scale_factor": 1.0, "add_offset": 0.0}}))),
+    ("cfradial1", "P1", "a float moment: the int fill masked by the peer", False,
+     _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan),
+          _facts(4, variables={"DBZH": {"dtype": "<f4", "has_fill": False, "scale_factor": 1.0, "add_offset": 0.0}}))),
 ]
 
 

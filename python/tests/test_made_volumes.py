@@ -10,7 +10,7 @@ import pytest
 
 import _vorlan
 import made_volumes
-from binding_helpers import CHUNKS, assert_same_metadata, assert_same_sweeps, take_all
+from binding_helpers import CHUNKS, assert_same_metadata, differences, digest
 
 VOLUMES = ["nexrad-level2/KLOT20220317_000842_V06", "nexrad-level2/KLBB20160601_150025_V06",
            "nexrad-level2/unwrapped/TDAL20191021021543V08.raw",
@@ -35,15 +35,34 @@ def made(datafile):
     return build
 
 
-def assert_zeroed_beyond(made_sweeps, real_sweeps, range_km):
-    """The sweeps of a made volume are those of the real one, their gates beyond `range_km` NaN."""
-    def zeroed(coordinates, data):
-        return np.where(coordinates[2] > range_km * 1000, np.float32(np.nan), data)
-    assert_same_sweeps(made_sweeps, real_sweeps, zeroed)
+def without_grids(volume):
+    """(digest of every sweep without its grids, [{moment name: grid}], [range axis]) of `volume`."""
+    sweeps, grids, ranges = [], [], []
+    for index in range(volume.num_sweeps):
+        sweep = volume.get_sweep(index)
+        described = digest(sweep)
+        for moment in described["moments"].values():
+            del moment["data"]
+        sweeps.append(described)
+        grids.append({name: sweep.get_moment(name).data() for name in sweep.moment_names()})
+        ranges.append(np.asarray(sweep.range))
+    return sweeps, grids, ranges
 
 
-def read_both(function, made_input, real_input, **keywords):
-    return take_all(function(made_input, **keywords)), take_all(function(real_input, **keywords))
+def assert_made_from(made, real, expected):
+    """`made` is `real` in everything but its grids, each of which is expected(range axis, real grid)."""
+    made_sweeps, made_grids, _ = without_grids(made)
+    real_sweeps, real_grids, ranges = without_grids(real)
+    found = differences(made_sweeps, real_sweeps)
+    assert not found, f"differ at {found[:5]}"
+    for index, (made_moments, real_moments, axis) in enumerate(zip(made_grids, real_grids, ranges)):
+        for name, grid in made_moments.items():
+            np.testing.assert_array_equal(grid, expected(axis, real_moments[name]), err_msg=f"sweep {index} {name}")
+
+
+def zeroed_beyond(range_km):
+    """Grids whose gates beyond `range_km` are below threshold."""
+    return lambda axis, grid: np.where(axis > range_km * 1000, np.float32(np.nan), grid)
 
 
 @pytest.mark.parametrize("range_km", RANGES_KM)
@@ -54,9 +73,10 @@ def test_a_volume_zeroed_beyond_a_range_reads_as_recorded(made, datafile, tmp_pa
     path.write_bytes(data)
     real = datafile(relative)
     for policy in POLICIES:
-        assert_zeroed_beyond(*read_both(_vorlan.read_nexrad, str(path), str(real), incomplete_sweep=policy),
-                             range_km)
-    assert_zeroed_beyond(*read_both(_vorlan.read_nexrad_bytes, data, real.read_bytes()), range_km)
+        assert_made_from(_vorlan.read_nexrad(str(path), incomplete_sweep=policy),
+                         _vorlan.read_nexrad(str(real), incomplete_sweep=policy), zeroed_beyond(range_km))
+    assert_made_from(_vorlan.read_nexrad_bytes(data), _vorlan.read_nexrad_bytes(real.read_bytes()),
+                     zeroed_beyond(range_km))
     assert_same_metadata(_vorlan.scan_nexrad(str(path)), _vorlan.scan_nexrad(str(real)))
     assert_same_metadata(_vorlan.scan_nexrad_bytes(data), _vorlan.scan_nexrad_bytes(real.read_bytes()))
 
@@ -71,7 +91,8 @@ def real_chunks(datafile, relative):
 def test_chunks_zeroed_beyond_a_range_read_as_recorded(made, datafile, relative, range_km):
     chunks, real = made(relative, range_km), real_chunks(datafile, relative)
     for policy in POLICIES:
-        assert_zeroed_beyond(*read_both(_vorlan.read_nexrad_chunks, chunks, real, incomplete_sweep=policy), range_km)
+        assert_made_from(_vorlan.read_nexrad_chunks(chunks, incomplete_sweep=policy),
+                         _vorlan.read_nexrad_chunks(real, incomplete_sweep=policy), zeroed_beyond(range_km))
     assert_same_metadata(_vorlan.scan_nexrad_chunks(chunks), _vorlan.scan_nexrad_chunks(real))
 
 
@@ -142,8 +163,8 @@ def test_a_sigmet_volume_whose_rays_hold_only_zeros_reads_as_recorded(datafile, 
     data = made_volumes.sigmet_without_data(real.read_bytes())
     path = tmp_path / name
     path.write_bytes(data)
-    def no_data(coordinates, values):
-        return np.full_like(values, np.nan)
-    assert_same_sweeps(take_all(_vorlan.read_sigmet(str(path))), take_all(_vorlan.read_sigmet(str(real))), no_data)
-    assert_same_sweeps(take_all(_vorlan.read_sigmet_bytes(data)), take_all(_vorlan.read_sigmet(str(real))), no_data)
+    def no_data(axis, grid):
+        return np.full_like(grid, np.nan)
+    assert_made_from(_vorlan.read_sigmet(str(path)), _vorlan.read_sigmet(str(real)), no_data)
+    assert_made_from(_vorlan.read_sigmet_bytes(data), _vorlan.read_sigmet(str(real)), no_data)
     assert_same_metadata(_vorlan.scan_sigmet(str(path)), _vorlan.scan_sigmet(str(real)))

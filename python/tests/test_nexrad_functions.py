@@ -6,8 +6,8 @@ import pathlib
 import pytest
 
 import _vorlan
-from binding_helpers import (MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list, needs, raised,
-                     take_all)
+from binding_helpers import (HEADER_ONLY, MODERN, PARTIAL, assert_same_metadata, assert_same_sweeps, chunk_list,
+                             needs, raised, take_all)
 
 MISSING = "/nonexistent/KLBB20160601_150025_V06"
 
@@ -37,6 +37,33 @@ def test_scans_match_the_metadata_of_reads(datafile):
         assert not (scanned.nexrad_attrs != volume.metadata.nexrad_attrs)
     chunks = chunk_list(datafile)
     assert_same_metadata(needs("scan_nexrad_chunks")(chunks), needs("read_nexrad_chunks")(chunks).metadata)
+
+
+def header_only_metadata(function, path, data):
+    if function.endswith("_chunks"):
+        return needs(function)([data])
+    if function.endswith("_bytes"):
+        return needs(function)(data)
+    return needs(function)(str(path))
+
+
+@pytest.mark.parametrize("function", ["read_nexrad", "read_nexrad_bytes", "read_nexrad_chunks", "scan_nexrad",
+                                      "scan_nexrad_bytes", "scan_nexrad_chunks"])
+@pytest.mark.parametrize("date, milliseconds, want", [
+    (None, None, "2024-02-27T10:20:59Z"),  # as recorded: 19781 and 37259293
+    (0, 37259293, "1970-01-01T00:00:00Z"),
+    (19781, 86400000, "1970-01-01T00:00:00Z"),
+])
+def test_a_volume_without_radials_has_its_volume_header_time(datafile, tmp_path, function, date, milliseconds, want):
+    path = datafile(HEADER_ONLY)
+    data = bytearray(path.read_bytes())
+    if date is not None:
+        data[12:20] = date.to_bytes(4, "big") + milliseconds.to_bytes(4, "big")
+        path = tmp_path / path.name
+        path.write_bytes(data)
+    result = header_only_metadata(function, path, bytes(data))
+    metadata = result if function.startswith("scan") else result.metadata
+    assert (metadata.time_coverage_start, metadata.time_coverage_end) == (want, want)
 
 
 @pytest.mark.parametrize("relative", [
@@ -151,11 +178,15 @@ def test_wrong_policy_text_is_refused_before_the_file_is_opened(text):
         (lambda: _vorlan.read_nexrad_bytes([256]), OverflowError,
          "out of range integral type conversion attempted", "data"),
         (lambda: _vorlan.scan_nexrad_chunks(b"abc"), TypeError,
-         "'int' object is not an instance of 'Sequence'", "chunks"),
-        (lambda: _vorlan.read_nexrad_chunks("abc"), TypeError, None, "chunks"),
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'bytes'", "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks("abc"), TypeError,
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'str'", "chunks"),
         (lambda: _vorlan.read_nexrad_chunks([b"ok", None]), TypeError,
-         "'NoneType' object is not an instance of 'Sequence'", "chunks"),
-        (lambda: _vorlan.scan_nexrad_chunks(5), TypeError, "'int' object is not an instance of 'Sequence'", "chunks"),
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'NoneType' at index 1", "chunks"),
+        (lambda: _vorlan.scan_nexrad_chunks(5), TypeError,
+         "Invalid NEXRAD chunk list: expected a list of bytes-like chunks, got 'int'", "chunks"),
+        (lambda: _vorlan.read_nexrad_chunks([[0, 256]]), OverflowError,
+         "out of range integral type conversion attempted", "chunks"),
     ],
 )
 def test_conversion_failures_name_their_parameter(call, error_type, message, parameter):
@@ -175,5 +206,6 @@ def test_a_sequence_of_small_ints_is_a_byte_buffer():
 
 def test_chunk_items_may_be_any_byte_buffer(datafile):
     chunks = chunk_list(datafile)
-    mixed = [bytearray(chunks[0])] + chunks[1:]
-    assert needs("scan_nexrad_chunks")(tuple(mixed)).num_sweeps == needs("scan_nexrad_chunks")(chunks).num_sweeps
+    mixed = [bytearray(chunks[0]), memoryview(chunks[1]), list(chunks[2])] + chunks[3:]
+    scanned, expected = needs("scan_nexrad_chunks")(tuple(mixed)), needs("scan_nexrad_chunks")(chunks)
+    assert (repr(scanned), scanned.sweep_fixed_angles) == (repr(expected), expected.sweep_fixed_angles)

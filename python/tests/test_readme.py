@@ -16,18 +16,20 @@ def python_examples():
     section = text[text.index("## From Python"):]
     section = section[:section.index("\n## ", 1)]
     blocks, lines = [], []
-    for line in section.splitlines() + [""]:
+    for line in section.splitlines():
         # A code block is indented 4 spaces past its paragraph: 4 at top level, 6 inside a list item.
         if line.startswith("    ") and not line.lstrip().startswith("- ") or (lines and not line.strip()):
             lines.append(line)
         elif lines:
             blocks.append(textwrap.dedent("\n".join(lines)))
             lines = []
+    if lines:  # the section may end with a block
+        blocks.append(textwrap.dedent("\n".join(lines)))
     return blocks
 
 
 def test_the_section_has_its_examples():
-    assert len(python_examples()) == 2
+    assert len(python_examples()) == 4
 
 
 @pytest.mark.parametrize("code", python_examples())

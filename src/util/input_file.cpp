@@ -47,7 +47,7 @@ Result<FileDescriptor> open_for_input(const std::string& path) {
 Result<std::uint64_t> require_regular_file(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return RadarError::from_errno(errno);
-    if (S_ISDIR(status.st_mode)) return std::uint64_t{0};
+    if (S_ISDIR(status.st_mode)) return RadarError::from_errno(EISDIR);
     if (!S_ISREG(status.st_mode)) return not_regular_file(status.st_mode);
     return status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }

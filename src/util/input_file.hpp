@@ -37,15 +37,16 @@ inline constexpr std::string_view NOT_REGULAR_FILE = "not a regular file (";
 Result<FileDescriptor> open_for_input(const std::string& path);
 
 // The size in bytes of the open file `fd`. Anything but a regular file fails
-// with Io "not a regular file (a FIFO)" (or a character device, a block
-// device, a socket) before a byte is read. A directory passes with size 0:
-// reading it fails with the system's own error, as it always has.
+// before a byte is read: a directory with Io "Is a directory (os error 21)",
+// the system's text that reading one gives, so that no library ever sees
+// it; a FIFO, character device, block device or socket with Io "not a
+// regular file (a FIFO)" (and so on).
 Result<std::uint64_t> require_regular_file(int fd);
 
 // True for the refusal of a FIFO, device or socket above.
 bool is_not_regular_file(const RadarError& error) noexcept;
 
-// An open regular file (or directory) and its size.
+// An open regular file and its size.
 struct InputFile {
     FileDescriptor descriptor;
     std::uint64_t size_bytes = 0;

@@ -86,7 +86,8 @@ void run_serially(std::size_t n, void* context, Item item) {
 
 // Runs inside the arena. Items start in index order, each taken by the next
 // free lane, so that items a caller puts first (the largest) never wait
-// behind later ones; a failed item stops the lanes from taking more.
+// behind later ones; a failed item stops the lanes from taking more. Every
+// lower index was taken before it, so those items still run to their end.
 void run_parallel_for(std::size_t n, void* context, Item item) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};

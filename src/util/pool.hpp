@@ -32,7 +32,7 @@ enum class Spread { Workers, CallingThread };
 // Grids of fewer bytes than this, all items of a step together, are built
 // faster on the calling thread than handed to the workers. The fuzzing build
 // defines VORLAN_SPREAD_EVERY_STEP, so that its small inputs take the
-// workers' paths (first stored error, stop after a failure) too.
+// workers' paths (failures met out of order, stop after a failure) too.
 #ifdef VORLAN_SPREAD_EVERY_STEP
 inline constexpr std::size_t MIN_SPREAD_GRID_BYTES = 0;
 #else
@@ -46,24 +46,38 @@ inline Spread spread_for_grid_bytes(std::size_t bytes) noexcept {
 namespace detail {
 // Calls item(context, i) for every i in [0, n), starting them in index order,
 // until one call returns false; blocks until every started call has returned.
-// Items after a false are not started. `item` must not throw. A step of one
-// item runs on the calling thread. Creates the pool on first use and again
-// after a fork.
+// Items after a false are not started, but every item of a lower index has
+// been started by then and runs to its end. `item` must not throw. A step of
+// one item runs on the calling thread. Creates the pool on first use and
+// again after a fork.
 void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t), Spread spread);
 }  // namespace detail
 
 // Runs body(i) -> Result<void, E> for each i in [0, n), started in index
-// order. After the first failure no new item starts; the error stored first
-// is returned. An exception thrown by body is carried to the caller's thread
+// order. After a failure no new item starts; the failure returned is that of
+// the lowest index among the items run, which is the one a run on one thread
+// meets first (every item below a failed one has run), so that the same
+// input fails the same way on any number of workers. An exception thrown by
+// body counts as that item's failure: it is carried to the caller's thread
 // and rethrown there once every worker has stopped.
 template <class E, class Body>
 Result<void, E> for_each_index(std::size_t n, Body&& body, Spread spread = Spread::Workers) {
     struct Context {
         Body& body;
         std::mutex mutex;
+        std::size_t failed_at;  // n while no item has failed
         std::optional<E> error;
         std::exception_ptr exception;
-    } context{body, {}, {}, {}};
+
+        // Keeps the failure of the lowest index; called with either one set.
+        void fail(std::size_t i, std::optional<E> item_error, std::exception_ptr item_exception) {
+            std::lock_guard lock(mutex);
+            if (i > failed_at) return;
+            failed_at = i;
+            error = std::move(item_error);
+            exception = std::move(item_exception);
+        }
+    } context{body, {}, n, {}, {}};
     detail::run_indexed(
         n, &context,
         [](void* raw, std::size_t i) -> bool {
@@ -71,11 +85,9 @@ Result<void, E> for_each_index(std::size_t n, Body&& body, Spread spread = Sprea
             try {
                 auto status = ctx.body(i);
                 if (status) return true;
-                std::lock_guard lock(ctx.mutex);
-                if (!ctx.error && !ctx.exception) ctx.error.emplace(std::move(status).error());
+                ctx.fail(i, std::move(status).error(), nullptr);
             } catch (...) {
-                std::lock_guard lock(ctx.mutex);
-                if (!ctx.error && !ctx.exception) ctx.exception = std::current_exception();
+                ctx.fail(i, std::nullopt, std::current_exception());
             }
             return false;
         },
@@ -88,7 +100,8 @@ Result<void, E> for_each_index(std::size_t n, Body&& body, Spread spread = Sprea
 // Like for_each_index with body(i) -> Result<T, E>, the items started in the
 // order of `start_order`, a permutation of [0, n) (largest first, say, so that
 // no large item is left to run alone at the end); the values come back in
-// index order.
+// index order. The failure returned is that of the item earliest in
+// `start_order` among those run, as a run on one thread meets it.
 template <class T, class E, class Body>
 Result<std::vector<T>, E> map_index_started_in(std::span<const std::size_t> start_order, Body&& body,
                                                Spread spread = Spread::Workers) {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
 
 #include "input_file.hpp"
@@ -10,13 +12,13 @@
 namespace vorlan {
 namespace {
 
-Result<void> read_all(int fd, std::vector<std::byte>& bytes, std::size_t expected) {
+Result<void> read_all(int fd, std::vector<std::byte>& bytes, std::size_t expected, std::size_t max_bytes) {
     // One byte past the reported size, so a file that grew or reports no
     // size (procfs) is still read to its end.
-    bytes.resize(expected + 1);
+    bytes.resize(std::min(expected, max_bytes - 1) + 1);
     std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    while (filled < max_bytes) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() > max_bytes / 2 ? max_bytes : bytes.size() * 2);
         const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -34,17 +36,22 @@ Result<void> read_all(int fd, std::vector<std::byte>& bytes, std::size_t expecte
 
 }  // namespace
 
-Result<std::vector<std::byte>> read_whole_file(const std::string& path) {
+Result<std::vector<std::byte>> read_file_prefix(const std::string& path, std::size_t max_bytes) {
+    if (max_bytes == 0) return std::vector<std::byte>{};
     VORLAN_TRY_ASSIGN(file, open_input_file(path));
     std::vector<std::byte> bytes;
     try {
-        VORLAN_TRY(read_all(file.descriptor.get(), bytes, static_cast<std::size_t>(file.size_bytes)));
+        VORLAN_TRY(read_all(file.descriptor.get(), bytes, static_cast<std::size_t>(file.size_bytes), max_bytes));
     } catch (const std::bad_alloc&) {
         return RadarError::from_errno(ENOMEM);
     } catch (const std::length_error&) {
         return RadarError::from_errno(ENOMEM);
     }
     return bytes;
+}
+
+Result<std::vector<std::byte>> read_whole_file(const std::string& path) {
+    return read_file_prefix(path, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace vorlan

@@ -17,4 +17,9 @@ namespace vorlan {
 // Allocates the file's size once (grows only for files that report no size).
 Result<std::vector<std::byte>> read_whole_file(const std::string& path);
 
+// The first `max_bytes` bytes of the file at `path` (all of a shorter one),
+// refused and failing as read_whole_file does; allocates at most
+// `max_bytes`.
+Result<std::vector<std::byte>> read_file_prefix(const std::string& path, std::size_t max_bytes);
+
 }  // namespace vorlan

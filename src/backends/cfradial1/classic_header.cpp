@@ -4,7 +4,10 @@
 // to 4 bytes; a variable is its name, its dimension ids, its attribute list,
 // its type, its size and its start offset. Each variable's data must then
 // lie inside the file: the library reads past its end as zeros, so a header
-// could declare millions of records in a few kilobytes.
+// could declare millions of records in a few kilobytes. Before that the
+// library divides by a variable's size as it grows dimension by dimension:
+// a type it gives no size (0) or a size past 63 bits (wrapping to 0) ends
+// the process.
 #include "backends/cfradial1/classic_header.hpp"
 
 #include <netcdf.h>
@@ -27,9 +30,13 @@ constexpr std::uint32_t DIMENSION_TAG = 0x0A;
 constexpr std::uint32_t VARIABLE_TAG = 0x0B;
 constexpr std::uint32_t ATTRIBUTE_TAG = 0x0C;
 
-// Bytes per value of the attribute types 1 to 11: byte, char, short, int,
-// float, double, then (CDF-5 only) ubyte, ushort, uint, int64, uint64.
+// Bytes per value of the types 1 to 11: byte, char, short, int, float,
+// double, then (CDF-5 only) ubyte, ushort, uint, int64, uint64.
 constexpr std::array<std::uint64_t, 12> TYPE_BYTES = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+constexpr std::uint64_t LAST_SIZED_TYPE = TYPE_BYTES.size() - 1;
+
+// The largest variable, or record of one, the library can size.
+constexpr std::uint64_t MAX_VARIABLE_BYTES = INT64_MAX;
 
 // Field widths of one format version, in bytes.
 struct Widths {
@@ -76,6 +83,11 @@ struct Field {
 };
 
 RadarError header_error(const std::string& what) { return RadarError::net_cdf("classic netCDF header: " + what); }
+
+RadarError unknown_type(const std::string& what, std::uint64_t at, std::uint64_t type) {
+    return header_error("the " + what + " at byte " + std::to_string(at) + " is the unknown type " +
+                        std::to_string(type));
+}
 
 RadarError too_large(const Field& field, std::uint64_t value, std::uint64_t at, std::uint64_t remaining) {
     return header_error(field.text() + " (" + std::to_string(value) + ") at byte " + std::to_string(at) +
@@ -181,18 +193,23 @@ public:
                 if (d == 0 && length == 0) {
                     extent.record = true;
                 } else {
+                    extent.lengths.push_back(length);
                     extent.bytes = saturated_product(extent.bytes, length);
                 }
             }
             VORLAN_TRY(attributes(variable.with("attribute list"), variable.with("number of attributes"),
                                   "attribute", i));
+            const std::uint64_t type_at = bytes_.offset();
             VORLAN_TRY_ASSIGN(type, bytes_.read_be(4, variable.with("type")));
+            if (type == 0 || type > LAST_SIZED_TYPE) return unknown_type("type of " + extent.text(), type_at, type);
             VORLAN_TRY(number(widths_.count, variable.with("size")));
             VORLAN_TRY_ASSIGN(begin, bytes_.read_be(widths_.offset, variable.with("start offset")));
-            // A bad dimension id or type is the library's to refuse.
-            extent.known = extent.known && type != 0 && type <= widths_.last_type;
+            // A bad dimension id is the library's to refuse; a CDF-5 type in
+            // an older file is left to it too.
+            extent.known = extent.known && type <= widths_.last_type;
             if (!extent.known) continue;
             extent.bytes = saturated_product(extent.bytes, TYPE_BYTES[type]);
+            if (extent.bytes > MAX_VARIABLE_BYTES) return too_large_to_size(extent, TYPE_BYTES[type]);
             extent.begin = begin;
             extents_.push_back(std::move(extent));
         }
@@ -207,9 +224,20 @@ private:
         std::string name;
         bool known = true;
         bool record = false;
+        std::vector<std::uint64_t> lengths{};  // of its dimensions but the record one
         std::uint64_t bytes = 1;
         std::uint64_t begin = 0;
+
+        // "variable 3 (DBZH)"
+        std::string text() const { return "variable " + std::to_string(index) + " (" + utf8_lossy(name) + ")"; }
     };
+
+    static RadarError too_large_to_size(const Extent& extent, std::uint64_t value_bytes) {
+        std::string values;
+        for (const std::uint64_t length : extent.lengths) values.append(std::to_string(length)).append(" x ");
+        return header_error(std::string(extent.record ? "the size per record of " : "the size of ") + extent.text() +
+                            ", " + values + std::to_string(value_bytes) + " bytes, does not fit in 63 bits");
+    }
 
     // The library's record size: each record variable's bytes padded to 4,
     // or the one record variable's bytes unpadded.
@@ -237,8 +265,7 @@ private:
                          " bytes every " + std::to_string(record) + " bytes from byte " +
                          std::to_string(extent.begin);
             }
-            return header_error("the data of variable " + std::to_string(extent.index) + " (" +
-                                utf8_lossy(extent.name) + "), " + layout + ", ends past the " +
+            return header_error("the data of " + extent.text() + ", " + layout + ", ends past the " +
                                 std::to_string(bytes_.size()) + " bytes of the file");
         }
         return Ok{};
@@ -320,10 +347,7 @@ private:
             VORLAN_TRY(name(attribute));
             const std::uint64_t type_at = bytes_.offset();
             VORLAN_TRY_ASSIGN(type, bytes_.read_be(4, attribute.with("type")));
-            if (type == 0 || type > widths_.last_type) {
-                return header_error("the " + attribute.with("type").text() + " at byte " + std::to_string(type_at) +
-                                    " is the unknown type " + std::to_string(type));
-            }
+            if (type == 0 || type > widths_.last_type) return unknown_type(attribute.with("type").text(), type_at, type);
             VORLAN_TRY_ASSIGN(values, count(attribute.with("number of values"), TYPE_BYTES[type]));
             VORLAN_TRY(skip_padded(values * TYPE_BYTES[type], attribute.with("value bytes")));
         }

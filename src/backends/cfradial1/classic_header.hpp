@@ -16,9 +16,11 @@ namespace vorlan::cfradial1 {
 // for reading and `size_bytes` its size. Fails with NetCdf naming the field
 // when a count or a name or value length asks for more bytes than the file has
 // left after it, when a name is longer than NC_MAX_NAME, when the header
-// ends early or holds an unknown list tag or attribute type, or when a
-// variable's data (every record of a record variable) ends past the end of
-// the file, naming the variable and its layout; with Io when a
+// ends early or holds an unknown list tag or attribute type, when a
+// variable has a type the library gives no size or a size (per record for a
+// record variable) past 63 bits, or when a variable's data (every record of
+// a record variable) ends past the end of the file, naming the variable and
+// its layout; with Io when a
 // read fails. Any other file passes unread. Reads through a 4 KiB window with
 // pread; calls no netCDF function.
 Result<void> check_classic_header(int fd, std::uint64_t size_bytes);

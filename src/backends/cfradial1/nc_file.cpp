@@ -22,12 +22,16 @@ Result<void> check_status(int status) {
     return netcdf_status_error(status);
 }
 
+bool is_unknown_format(const RadarError& error) {
+    return error.kind == ErrorKind::NetCdf && error.text == netcdf_status_error(NC_ENOTNC).text;
+}
+
 Result<NcFile> NcFile::open(const std::string& path) {
     // The library takes a C string: a NUL inside would open another file.
     if (path.find('\0') != std::string::npos) return RadarError::net_cdf("path holds a NUL byte");
-    // A FIFO or device would hang or never end inside the library; a path
-    // that cannot be opened at all is left to the library to name, unless
-    // it is a socket.
+    // A FIFO or device would hang or never end inside the library, which
+    // calls a directory a file of unknown format; a path that cannot be
+    // opened at all is left to the library to name, unless it is a socket.
     std::uint64_t size_bytes = 0;
     if (auto input = open_for_input(path)) {
         VORLAN_TRY_ASSIGN(size, require_regular_file(input->get()));

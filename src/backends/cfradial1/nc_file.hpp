@@ -15,11 +15,16 @@ RadarError netcdf_status_error(int status);
 // Nothing for status 0, else `netcdf_status_error(status)`.
 Result<void> check_status(int status);
 
+// True for the library's refusal of a file in none of its formats, the
+// error of an open that never got past the file's first bytes.
+bool is_unknown_format(const RadarError& error);
+
 // A file opened read-only, closed (status ignored) when the object goes.
 class NcFile {
 public:
-    // Opens `path` read-only; a library failure is NetCdf. A FIFO, device or
-    // socket is refused first with Io "not a regular file (...)".
+    // Opens `path` read-only; a library failure is NetCdf. A directory is
+    // refused first with Io "Is a directory (os error 21)", a FIFO, device or
+    // socket with Io "not a regular file (...)".
     static Result<NcFile> open(const std::string& path);
 
     NcFile(NcFile&& other) noexcept;

@@ -127,24 +127,27 @@ std::string instrument_name(const DecodedVolume& volume, std::string_view source
     return station_from_file_name(source).value_or("UNKN");
 }
 
-bool is_position_deg(double latitude, double longitude) {
-    return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
-}
+bool is_latitude_deg(double value) { return value >= -90.0 && value <= 90.0; }
 
-// Some TDWR volume blocks store thousandths of a degree (32926, -96968); a
-// position that is not one in either unit is none.
+bool is_longitude_deg(double value) { return value >= -180.0 && value <= 180.0; }
+
+// Some TDWR volume blocks store thousandths of a degree (32926, -96968). Only
+// a position whose both halves are out of range as degrees and in range as
+// thousandths is scaled, so that one corrupt half cannot move a good one; a
+// half that is no position in degrees is none.
 void set_site_position(VolumeMetadata& metadata, const SiteConstants& site) {
     const double latitude = site.latitude;
     const double longitude = site.longitude;
-    if (is_position_deg(latitude, longitude)) {
-        metadata.latitude = latitude;
-        metadata.longitude = longitude;
-    } else if (is_position_deg(latitude / 1000.0, longitude / 1000.0)) {
+    const bool in_degrees_latitude = is_latitude_deg(latitude);
+    const bool in_degrees_longitude = is_longitude_deg(longitude);
+    if (!in_degrees_latitude && !in_degrees_longitude && is_latitude_deg(latitude / 1000.0) &&
+        is_longitude_deg(longitude / 1000.0)) {
         metadata.latitude = latitude / 1000.0;
         metadata.longitude = longitude / 1000.0;
-    } else {
-        metadata.latitude = metadata.longitude = NAN;
+        return;
     }
+    metadata.latitude = in_degrees_latitude ? latitude : NAN;
+    metadata.longitude = in_degrees_longitude ? longitude : NAN;
 }
 
 }  // namespace
@@ -187,6 +190,8 @@ VolumeMetadata build_metadata(const DecodedVolume& volume, std::string_view sour
         spans.push_back(time_span(sweep.radials));
         merge(coverage, spans.back());
     }
+    // A volume of headers alone still has the time its volume header states.
+    if (!coverage && volume.header_time) coverage = TimeSpan{*volume.header_time, *volume.header_time};
     if (coverage) {
         metadata.time_coverage_start = coverage->earliest;
         metadata.time_coverage_end = coverage->latest;

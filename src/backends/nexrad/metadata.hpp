@@ -14,8 +14,9 @@ namespace vorlan::nexrad {
 
 // The metadata of `volume`. Without site constants the station is the
 // volume header's, else that of an archive file name in `source` (the file
-// path, "<bytes>" or "<chunks>"), else "UNKN". Never touches gate data;
-// cannot fail.
+// path, "<bytes>" or "<chunks>"), else "UNKN". The coverage times span the
+// radials' collection times; without any, both are the volume header's time,
+// else 1970-01-01T00:00:00Z. Never touches gate data; cannot fail.
 VolumeMetadata build_metadata(const DecodedVolume& volume, std::string_view source);
 
 // The per-sweep attributes described by one coverage-pattern cut.

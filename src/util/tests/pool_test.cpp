@@ -117,7 +117,58 @@ TEST(Pool, ReturnsAStoredErrorOfAFailingItem) {
     });
     ASSERT_FALSE(several.ok());
     EXPECT_EQ(several.error().kind, ErrorKind::InvalidSweepIndex);
-    EXPECT_EQ(several.error().number % 100, 5u);
+    EXPECT_EQ(several.error().number, 5u);
+}
+
+// The item started second fails only once the one started seventh has
+// failed (or after a while, on one worker): the failure returned is still the
+// second one's, as on one worker, be each an error or an exception.
+TEST(Pool, ReturnsTheFailureOneWorkerMeetsFirst) {
+    enum class Failure { Error, Exception };
+    const std::vector<std::size_t> in_order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<std::size_t> backwards(in_order.rbegin(), in_order.rend());
+    struct Case {
+        const std::vector<std::size_t>& start_order;
+        Failure early, late;
+    };
+    const Case cases[] = {{in_order, Failure::Error, Failure::Error},
+                          {in_order, Failure::Error, Failure::Exception},
+                          {in_order, Failure::Exception, Failure::Error},
+                          {backwards, Failure::Error, Failure::Error},
+                          {backwards, Failure::Exception, Failure::Exception}};
+    const auto patience = std::chrono::milliseconds(thread_count() > 1 ? 5000 : 0);
+    for (const Case& c : cases) {
+        const std::size_t early = c.start_order[1];
+        const std::size_t late = c.start_order[6];
+        for (int round = 0; round < 10; ++round) {
+            std::atomic<bool> late_failed{false};
+            auto fail = [](Failure failure, const char* text) -> Result<std::size_t> {
+                if (failure == Failure::Exception) throw std::runtime_error(text);
+                return RadarError::decode(text);
+            };
+            std::string outcome;
+            try {
+                auto values = map_index_started_in<std::size_t, RadarError>(
+                    c.start_order, [&](std::size_t i) -> Result<std::size_t> {
+                        if (i == early) {
+                            const auto deadline = Clock::now() + patience;
+                            while (!late_failed && Clock::now() < deadline) std::this_thread::yield();
+                            return fail(c.early, "early");
+                        }
+                        if (i == late) {
+                            late_failed = true;
+                            return fail(c.late, "late");
+                        }
+                        return i;
+                    });
+                outcome = values ? "ok" : values.error().text;
+            } catch (const std::runtime_error& error) {
+                outcome = error.what();
+            }
+            EXPECT_EQ(outcome, "early") << "start order from " << c.start_order[0] << ", failures "
+                                        << int(c.early) << int(c.late);
+        }
+    }
 }
 
 TEST(Pool, TakesNoNewItemsAfterAFailure) {

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,24 @@ TEST(ReadWholeFile, FailuresCarryTheOsText) {
         EXPECT_EQ(bytes.error().kind, ErrorKind::Io);
         EXPECT_EQ(bytes.error().display(), c.display);
     }
+}
+
+TEST(ReadFilePrefix, ReadsAtMostTheBoundFromTheStart) {
+    VORLAN_TESTDATA_FILE(path, "nexrad-level2/KLBB20160601_150025_V06");
+    const auto whole = testing::read_bytes(path);
+    for (std::size_t bound : {std::size_t{0}, std::size_t{1}, std::size_t{127}, std::size_t{1} << 20,
+                              whole.size(), whole.size() + 1}) {
+        auto prefix = read_file_prefix(path.string(), bound);
+        ASSERT_TRUE(prefix.ok()) << prefix.error().display();
+        const std::size_t expected = std::min(bound, whole.size());
+        EXPECT_EQ(*prefix, std::vector<std::byte>(whole.begin(), whole.begin() + expected)) << bound;
+    }
+    auto procfs = read_file_prefix("/proc/self/status", 3);
+    ASSERT_TRUE(procfs.ok());
+    EXPECT_EQ(procfs->size(), 3u);
+    auto directory = read_file_prefix("/", 128);
+    ASSERT_FALSE(directory.ok());
+    EXPECT_EQ(directory.error().display(), "I/O error: Is a directory (os error 21)");
 }
 
 // A bound AF_UNIX socket at `path`, closed and unlinked with the object.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -63,6 +64,29 @@ TEST(CfRadial1Access, FifosAndDevicesAreRefusedBeforeTheLibraryOpensThem) {
     }
     ::alarm(0);
     std::filesystem::remove(fifo);
+}
+
+TEST(CfRadial1Access, ADirectoryIsRefusedBeforeTheLibraryCallsItAnUnknownFormat) {
+    auto file = NcFile::open(std::filesystem::temp_directory_path().string());
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().display(), "I/O error: Is a directory (os error 21)");
+    EXPECT_FALSE(is_unknown_format(file.error()));
+}
+
+TEST(CfRadial1Access, OnlyTheLibrarysRefusalOfTheFormatIsAnUnknownFormat) {
+    const auto text = std::filesystem::temp_directory_path() / ("vorlan-nc-text-" + std::to_string(::getpid()));
+    std::FILE* out = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("radar notes, not a volume\n", out);
+    std::fclose(out);
+    auto file = NcFile::open(text.string());
+    std::filesystem::remove(text);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().display(), "NetCDF error: NetCDF: Unknown file format");
+    EXPECT_TRUE(is_unknown_format(file.error()));
+
+    EXPECT_FALSE(is_unknown_format(netcdf_status_error(NC_EHDFERR)));
+    EXPECT_FALSE(is_unknown_format(RadarError::io("NetCDF: Unknown file format")));
 }
 
 TEST(CfRadial1Access, ScalarReadTakesTheFirstValueOrTheOnlyOne) {

@@ -168,13 +168,63 @@ TEST_F(ClassicHeader, SixtyFourBitCountsOfCdf5AreBoundToo) {
               "than the 64 bytes left in the file can hold");
 }
 
+// A CDF-5 file of dimensions x and y, as long as given, and one variable
+// v(x, y) of `type` (v(y) when x is 0, the record dimension) with its data,
+// if it has any, past the header: no record is stored.
+Bytes cdf5_file(std::uint64_t x, std::uint64_t y, std::uint32_t type) {
+    Bytes b;
+    b.text("CDF").u8(5).u64(0);
+    b.u32(0x0A).u64(2).u64(1).text("x").zeros(3).u64(x).u64(1).text("y").zeros(3).u64(y);
+    b.u32(0).u64(0);
+    b.u32(0x0B).u64(1).u64(1).text("v").zeros(3).u64(2).u64(0).u64(1);
+    b.u32(0).u64(0).u32(type).u64(8);
+    b.u64(b.size() + 8);
+    return b.zeros(64);
+}
+
+// The library grows a variable's size dimension by dimension and divides by
+// it: a type of no size, or a size wrapping 64 bits to 0, ends the process.
+TEST_F(ClassicHeader, VariablesTheLibraryCannotSizeAreRefusedNamingTheVariable) {
+    constexpr std::uint64_t two_to_62 = std::uint64_t{1} << 62;
+    struct Case {
+        std::uint64_t x, y;
+        std::uint32_t type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 2, NC_STRING, "the type of variable 0 (v) at byte 136 is the unknown type 12"},
+        {3, 2, 0, "the type of variable 0 (v) at byte 136 is the unknown type 0"},
+        {2 * two_to_62, 2, NC_DOUBLE, "the size of variable 0 (v), 9223372036854775808 x 2 x 8 bytes, does not fit in 63 bits"},
+        {0, 2 * two_to_62, NC_BYTE, "the size per record of variable 0 (v), 9223372036854775808 x 1 bytes, does not fit in 63 bits"},
+        {0, two_to_62, NC_SHORT, "the size per record of variable 0 (v), 4611686018427387904 x 2 bytes, does not fit in 63 bits"},
+    };
+    for (const Case& c : cases) {
+        auto opened = NcFile::open(write(cdf5_file(c.x, c.y, c.type)));
+        ASSERT_FALSE(opened) << c.text;
+        EXPECT_EQ(opened.error().kind, ErrorKind::NetCdf);
+        EXPECT_EQ(opened.error().display(), std::string("NetCDF error: classic netCDF header: ") + c.text);
+    }
+
+    // Records of 2^63 - 1 bytes fit: the library refuses them itself, and a
+    // record variable of 2^43 bytes a record, none stored, opens.
+    EXPECT_TRUE(check_file(write(cdf5_file(0, INT64_MAX, NC_BYTE))));
+    EXPECT_FALSE(NcFile::open(write(cdf5_file(0, INT64_MAX, NC_BYTE))));
+    const std::string large = write(cdf5_file(0, std::uint64_t{1} << 41, NC_INT));
+    EXPECT_TRUE(check_file(large));
+    auto file = NcFile::open(large);
+    EXPECT_TRUE(file) << file.error().display();
+}
+
 TEST_F(ClassicHeader, OtherFilesPassUnread) {
     Bytes hdf5;
     hdf5.u8(0x89).text("HDF\r\n").u8(0x1a).u8(0x0a).zeros(8);
     Bytes cdf3;
     cdf3.text("CDF").u8(3).u32(0xffffffff);
     for (const Bytes& b : {hdf5, cdf3, Bytes().text("CD")}) EXPECT_TRUE(check_file(write(b)));
-    EXPECT_TRUE(check_file(dir_.string()));
+    // A directory never reaches the check: it is refused as one first.
+    auto directory = check_file(dir_.string());
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().display(), "I/O error: Is a directory (os error 21)");
 }
 
 // Every format the library writes classic headers in, with every attribute

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "radial.hpp"
+
 namespace vorlan::nexrad {
 namespace {
 
@@ -31,6 +33,19 @@ std::optional<std::string> header_station(std::span<const std::byte> buffer) {
     if (!is_ascii_letter(station[0]) || !std::all_of(station.begin(), station.end(), is_ascii_letter_or_digit))
         return std::nullopt;
     return station;
+}
+
+std::optional<UtcDateTime> header_time(std::span<const std::byte> buffer) {
+    constexpr std::size_t DATE_OFFSET = 12;
+    constexpr std::uint32_t LAST_DATE = 65535;
+    constexpr std::uint32_t MILLISECONDS_PER_DAY = 86'400'000;
+    if (buffer.size() < VOLUME_HEADER_BYTES || !has_volume_header(buffer)) return std::nullopt;
+    ByteCursor cursor(buffer);
+    (void)cursor.skip(DATE_OFFSET);
+    const auto date = cursor.read_be_unchecked<std::uint32_t>();
+    const auto milliseconds = cursor.read_be_unchecked<std::uint32_t>();
+    if (date < 1 || date > LAST_DATE || milliseconds >= MILLISECONDS_PER_DAY) return std::nullopt;
+    return nexrad_collection_time(date, milliseconds);
 }
 
 bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../util/datetime.hpp"
 #include "error.hpp"
 
 namespace vorlan::nexrad {
@@ -31,6 +32,12 @@ bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept;
 // one and they are four ASCII letters or digits, the first a letter; nothing
 // otherwise (legacy headers may carry blanks or zero bytes there).
 std::optional<std::string> header_station(std::span<const std::byte> buffer);
+
+// The date and time of the volume header (bytes 12-15 the date, day 1 =
+// 1970-01-01, bytes 16-19 milliseconds of the day) when the buffer starts with
+// one that holds a valid time: a date of 1 to 65535 (as far as a radial's
+// 16-bit date reaches) and under 86,400,000 milliseconds; nothing otherwise.
+std::optional<UtcDateTime> header_time(std::span<const std::byte> buffer);
 
 // The records of the buffer in buffer order (after the volume header when
 // present). Fails with UnsupportedRecordFormat when no control word fits and

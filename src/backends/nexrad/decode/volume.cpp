@@ -51,6 +51,7 @@ Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer, GridBudg
     auto volume = assemble(std::move(records));
     if (!volume) return level2_decode_error(volume.error());
     volume.value().header_station = header_station(buffer);
+    volume.value().header_time = header_time(buffer);
     return std::move(volume).value();
 }
 

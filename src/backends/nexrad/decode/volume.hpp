@@ -30,6 +30,7 @@ struct DecodedVolume {
     std::optional<SiteConstants> volume_block;
     std::optional<RdaStatus> rda_status;
     std::optional<std::string> header_station;  // of the 24-byte volume header
+    std::optional<UtcDateTime> header_time;     // likewise
 };
 
 // Decodes a whole Archive II buffer, LDM record stream or joined chunk list

@@ -51,9 +51,18 @@ Result<void> check_one_encoding(const MomentRequest& request, const std::vector<
 Result<std::vector<RecordRows>> demux_records_parallel(std::span<const std::byte> span, const MomentRequest& request,
                                                        bool sort_by_azimuth,
                                                        std::atomic<std::uint64_t>& shared_count) {
-    return map_span_records<RecordRows>(span, [&](std::span<const std::byte> stream) {
+    const auto demux = [&](std::span<const std::byte> stream) {
         return demux_record(request, sort_by_azimuth, shared_count, stream);
-    });
+    };
+    auto records = map_span_records<RecordRows>(span, demux);
+    // Past request.rows, which record is refused, and with what count, follows
+    // the order the records were counted in; run again in record order, the
+    // span fails as it does on one worker.
+    if (!records && shared_count.load() > request.rows) {
+        shared_count = 0;
+        records = map_span_records<RecordRows>(span, demux, pool::Spread::CallingThread);
+    }
+    return records;
 }
 
 void blit_rows(OutputWords& output, const std::vector<RecordRows>& records, std::span<const std::size_t> order) {

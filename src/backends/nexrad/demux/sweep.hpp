@@ -21,7 +21,8 @@ namespace vorlan::nexrad::demux {
 Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_by_azimuth,
                                         std::span<const std::byte> span);
 
-// demux_record for every record of the span, in record order.
+// demux_record for every record of the span, in record order, counting into
+// `shared_count`; fails as the records would in record order on one worker.
 Result<std::vector<RecordRows>> demux_records_parallel(std::span<const std::byte> span, const MomentRequest& request,
                                                        bool sort_by_azimuth,
                                                        std::atomic<std::uint64_t>& shared_count);

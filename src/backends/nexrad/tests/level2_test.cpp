@@ -278,7 +278,10 @@ TEST(Level2Read, HeaderOnlyVolumeHasNoSweeps) {
     EXPECT_TRUE(volume.sweeps.empty());
     EXPECT_EQ(volume.metadata.attributes.at("scan_name"), "VCP-35");
     EXPECT_EQ(volume.metadata.instrument_name, "KJKL");
-    EXPECT_EQ(volume.metadata.time_coverage_start, UtcDateTime{});
+    // No radial: both ends are the volume header's 2024-02-27 10:20:59.293.
+    const UtcDateTime header_time = *UtcDateTime::from_unix(1'709'029'259, 293'000'000);
+    EXPECT_EQ(volume.metadata.time_coverage_start, header_time);
+    EXPECT_EQ(volume.metadata.time_coverage_end, header_time);
 }
 
 TEST(Level2Read, PaddingAPartialFileVolume) {

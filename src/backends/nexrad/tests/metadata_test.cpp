@@ -80,7 +80,7 @@ TEST(BuildMetadata, WithoutSiteConstantsTheVolumeHeaderNamesTheStation) {
     EXPECT_EQ(build_metadata(volume, "<bytes>").instrument_name, "KLBB");
 }
 
-TEST(BuildMetadata, SitePositionsInThousandthsOfADegreeAreScaled) {
+TEST(BuildMetadata, SitePositionsScaledOnlyWhenBothHalvesAreThousandths) {
     struct Case {
         float latitude, longitude;
         double want_latitude, want_longitude;
@@ -89,10 +89,15 @@ TEST(BuildMetadata, SitePositionsInThousandthsOfADegreeAreScaled) {
         {90.0f, -180.0f, 90.0, -180.0},
         {32926.0f, -96968.0f, 32.926, -96.968},
         {-90000.0f, 180000.0f, -90.0, 180.0},
-        {45.0f, -200.0f, 0.045, -0.2},  // one out of range: both read as thousandths
-        {91000.0f, 10.0f, NAN, NAN},
-        {NAN, 10.0f, NAN, NAN},
-        {10.0f, INFINITY, NAN, NAN},
+        // A half out of range is none, and leaves the other as it is.
+        {45.0f, -200.0f, 45.0, NAN},
+        {32926.0f, -96.968f, NAN, static_cast<double>(-96.968f)},
+        {91000.0f, 10.0f, NAN, 10.0},
+        {91000.0f, 200000.0f, NAN, NAN},
+        {32926.0f, -181000.0f, NAN, NAN},
+        {NAN, 10.0f, NAN, 10.0},
+        {10.0f, INFINITY, 10.0, NAN},
+        {-INFINITY, INFINITY, NAN, NAN},
     };
     for (const Case& c : cases) {
         DecodedVolume volume = one_sweep_volume();
@@ -101,12 +106,9 @@ TEST(BuildMetadata, SitePositionsInThousandthsOfADegreeAreScaled) {
         constants.longitude = c.longitude;
         volume.volume_block = constants;
         const VolumeMetadata metadata = build_metadata(volume, "<bytes>");
-        if (std::isnan(c.want_latitude)) {
-            EXPECT_TRUE(std::isnan(metadata.latitude) && std::isnan(metadata.longitude)) << c.latitude;
-        } else {
-            EXPECT_EQ(metadata.latitude, c.want_latitude) << c.latitude;
-            EXPECT_EQ(metadata.longitude, c.want_longitude) << c.longitude;
-        }
+        const auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
+        EXPECT_TRUE(same(metadata.latitude, c.want_latitude)) << c.latitude << " read " << metadata.latitude;
+        EXPECT_TRUE(same(metadata.longitude, c.want_longitude)) << c.longitude << " read " << metadata.longitude;
         EXPECT_EQ(metadata.altitude, 390.0);
     }
 }
@@ -276,11 +278,32 @@ TEST(BuildMetadata, CoverageTimesSweepTimeRangesAndIncompleteSweeps) {
     EXPECT_EQ(metadata.sweep_fixed_angles[1], static_cast<double>(0.5f));
 }
 
-TEST(BuildMetadata, NoRadialTimesGiveTheEpoch) {
-    const VolumeMetadata metadata =
-        build_metadata(volume_of({sweep_of({radial(0.0f, std::nullopt, MomentKind::Reflectivity, -1.0)})}), "<bytes>");
-    EXPECT_EQ(metadata.time_coverage_start, UtcDateTime{});
-    EXPECT_EQ(metadata.time_coverage_end, UtcDateTime{});
+TEST(BuildMetadata, WithoutRadialTimesTheVolumeHeaderTimeElseTheEpoch) {
+    const UtcDateTime header = *UtcDateTime::from_unix(1'709'029'259, 293'000'000);
+    const UtcDateTime radial_time = *UtcDateTime::from_unix(1'709'029'300);
+    struct Case {
+        std::optional<double> radial_seconds;
+        std::optional<UtcDateTime> header_time;
+        UtcDateTime want;
+    } cases[] = {
+        {std::nullopt, header, header},
+        {std::nullopt, std::nullopt, UtcDateTime{}},
+        {1'709'029'300.0, header, radial_time},
+        {1'709'029'300.0, std::nullopt, radial_time},
+    };
+    for (const Case& c : cases) {
+        DecodedVolume volume = volume_of(
+            {sweep_of({radial(0.0f, std::nullopt, MomentKind::Reflectivity, c.radial_seconds.value_or(-1.0))})});
+        volume.header_time = c.header_time;
+        const VolumeMetadata metadata = build_metadata(volume, "<bytes>");
+        EXPECT_EQ(metadata.time_coverage_start, c.want) << c.radial_seconds.value_or(-1.0);
+        EXPECT_EQ(metadata.time_coverage_end, c.want) << c.radial_seconds.value_or(-1.0);
+        // The header dates the volume, not its sweeps.
+        EXPECT_EQ(metadata.nexrad_attrs->sweep_time_ranges[0].has_value(), c.radial_seconds.has_value());
+    }
+    DecodedVolume no_sweep = volume_of({});
+    no_sweep.header_time = header;
+    EXPECT_EQ(build_metadata(no_sweep, "<bytes>").time_coverage_start, header);
 }
 
 TEST(BuildMetadata, VolumeWithoutSweeps) {

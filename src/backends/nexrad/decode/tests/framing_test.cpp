@@ -56,6 +56,33 @@ TEST(HeaderStation, FourLettersOrDigitsStartingWithALetter) {
     }
 }
 
+TEST(HeaderTime, ValidDateAndMillisecondsOfTheDayOnly) {
+    struct Case {
+        std::string_view magic;
+        std::uint32_t date;
+        std::uint32_t milliseconds;
+        std::optional<UtcDateTime> want;
+    } cases[] = {
+        {"AR2V0006.160", 19781, 37'259'293, UtcDateTime::from_unix(1'709'029'259, 293'000'000)},
+        {"ARCHIVE2.001", 9234, 48'103'364, UtcDateTime::from_unix(797'779'303, 364'000'000)},
+        {"AR2V0006.001", 1, 0, UtcDateTime{}},
+        {"AR2V0006.001", 65535, 86'399'999, UtcDateTime::from_unix(5'662'223'999, 999'000'000)},
+        {"AR2V0006.001", 0, 37'259'293, std::nullopt},
+        {"AR2V0006.001", 19781, 86'400'000, std::nullopt},
+        {"AR2V0006.001", 19781, 0xFFFF'FFFF, std::nullopt},
+        {"AR2V0006.001", 65536, 0, std::nullopt},
+        {"AR2V0006.001", 0xFFFF'FFFF, 37'259'293, std::nullopt},
+        {"XR2V0006.160", 19781, 37'259'293, std::nullopt},  // no volume header
+    };
+    for (const Case& c : cases) {
+        Bytes header;
+        header.text(c.magic).u32(c.date).u32(c.milliseconds).text("KJKL");
+        const std::span<const std::byte> bytes = header;
+        EXPECT_EQ(header_time(bytes), c.want) << c.date << " " << c.milliseconds;
+        EXPECT_EQ(header_time(bytes.first(23)), std::nullopt) << c.date;
+    }
+}
+
 TEST(SplitLdmRecords, TooShortForAControlWord) {
     Bytes three;
     three.zeros(3);

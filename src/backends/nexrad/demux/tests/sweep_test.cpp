@@ -113,5 +113,26 @@ TEST(DecodeSweepMoment, FramingDecompressionAndCapacityFailures) {
     EXPECT_NE(short_rows.error().text.find("MSG_31 radials but the requested out_shape only has 2 rays"), std::string::npos);
 }
 
+// The first record is slow to walk, the second corrupt, the rest quick: on
+// several workers the quick ones are counted first and pass the rows before
+// the first is, yet the span fails as on one worker, at the corrupt record.
+TEST(DecodeSweepMoment, FailsAsOnOneWorkerWhicheverRecordsAreCountedFirst) {
+    const auto slow = ldm_record(msg31_stream(std::vector<TestRadial>(2000, ref_radial(1))));
+    auto broken = ldm_record(msg31_stream({ref_radial(2)}));
+    broken[4 + 10] = std::byte{0x55};  // inside the compressed block
+    broken[4 + 11] = std::byte{0xAA};
+    const auto quick = ldm_record(msg31_stream(std::vector<TestRadial>(100, ref_radial(3))));
+    auto on_one_worker = decode_sweep_moment(request(2100, 2), false, join({slow, broken}));
+    ASSERT_FALSE(on_one_worker);
+    ASSERT_EQ(on_one_worker.error().kind, ErrorKind::Decode);
+    std::vector<std::byte> span = join({slow, broken});
+    for (int i = 0; i < 30; ++i) span = join({span, quick});
+    for (int round = 0; round < 10; ++round) {
+        auto failed = decode_sweep_moment(request(2100, 2), false, span);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().display(), on_one_worker.error().display());
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::nexrad::demux
