@@ -35,29 +35,21 @@ def made(datafile):
     return build
 
 
-def without_grids(volume):
-    """(digest of every sweep without its grids, [{moment name: grid}], [range axis]) of `volume`."""
-    sweeps, grids, ranges = [], [], []
+def assert_made_from(made, read_real, expected):
+    """The volume `made` is the one read_real() reads in everything but its grids, each of which is
+    expected(range axis, grid read)."""
+    volume, wanted_grids = read_real(), []
     for index in range(volume.num_sweeps):
         sweep = volume.get_sweep(index)
-        described = digest(sweep)
-        for moment in described["moments"].values():
-            del moment["data"]
-        sweeps.append(described)
-        grids.append({name: sweep.get_moment(name).data() for name in sweep.moment_names()})
-        ranges.append(np.asarray(sweep.range))
-    return sweeps, grids, ranges
-
-
-def assert_made_from(made, real, expected):
-    """`made` is `real` in everything but its grids, each of which is expected(range axis, real grid)."""
-    made_sweeps, made_grids, _ = without_grids(made)
-    real_sweeps, real_grids, ranges = without_grids(real)
-    found = differences(made_sweeps, real_sweeps)
+        axis = np.asarray(sweep.range)
+        wanted_grids.append({name: digest(expected(axis, sweep.get_moment(name).data()))
+                             for name in sweep.moment_names()})
+    wanted = digest(read_real())
+    for sweep, grids in zip(wanted["sweeps"], wanted_grids):
+        for name, grid in grids.items():
+            sweep["moments"][name]["data"] = grid
+    found = differences(digest(made), wanted)
     assert not found, f"differ at {found[:5]}"
-    for index, (made_moments, real_moments, axis) in enumerate(zip(made_grids, real_grids, ranges)):
-        for name, grid in made_moments.items():
-            np.testing.assert_array_equal(grid, expected(axis, real_moments[name]), err_msg=f"sweep {index} {name}")
 
 
 def zeroed_beyond(range_km):
@@ -69,13 +61,13 @@ def zeroed_beyond(range_km):
 @pytest.mark.parametrize("relative", VOLUMES)
 def test_a_volume_zeroed_beyond_a_range_reads_as_recorded(made, datafile, tmp_path, relative, range_km):
     data = made(relative, range_km)
-    path = tmp_path / "made"
-    path.write_bytes(data)
     real = datafile(relative)
+    path = tmp_path / real.name
+    path.write_bytes(data)
     for policy in POLICIES:
         assert_made_from(_vorlan.read_nexrad(str(path), incomplete_sweep=policy),
-                         _vorlan.read_nexrad(str(real), incomplete_sweep=policy), zeroed_beyond(range_km))
-    assert_made_from(_vorlan.read_nexrad_bytes(data), _vorlan.read_nexrad_bytes(real.read_bytes()),
+                         lambda: _vorlan.read_nexrad(str(real), incomplete_sweep=policy), zeroed_beyond(range_km))
+    assert_made_from(_vorlan.read_nexrad_bytes(data), lambda: _vorlan.read_nexrad_bytes(real.read_bytes()),
                      zeroed_beyond(range_km))
     assert_same_metadata(_vorlan.scan_nexrad(str(path)), _vorlan.scan_nexrad(str(real)))
     assert_same_metadata(_vorlan.scan_nexrad_bytes(data), _vorlan.scan_nexrad_bytes(real.read_bytes()))
@@ -92,7 +84,7 @@ def test_chunks_zeroed_beyond_a_range_read_as_recorded(made, datafile, relative,
     chunks, real = made(relative, range_km), real_chunks(datafile, relative)
     for policy in POLICIES:
         assert_made_from(_vorlan.read_nexrad_chunks(chunks, incomplete_sweep=policy),
-                         _vorlan.read_nexrad_chunks(real, incomplete_sweep=policy), zeroed_beyond(range_km))
+                         lambda: _vorlan.read_nexrad_chunks(real, incomplete_sweep=policy), zeroed_beyond(range_km))
     assert_same_metadata(_vorlan.scan_nexrad_chunks(chunks), _vorlan.scan_nexrad_chunks(real))
 
 
@@ -164,7 +156,9 @@ def test_a_sigmet_volume_whose_rays_hold_only_zeros_reads_as_recorded(datafile, 
     path = tmp_path / name
     path.write_bytes(data)
     def no_data(axis, grid):
-        return np.full_like(grid, np.nan)
-    assert_made_from(_vorlan.read_sigmet(str(path)), _vorlan.read_sigmet(str(real)), no_data)
-    assert_made_from(_vorlan.read_sigmet_bytes(data), _vorlan.read_sigmet(str(real)), no_data)
+        # Every bin holds the grid's own NaN for no data, bit for bit (RHOHV's is negative).
+        missing = grid[np.isnan(grid)]
+        return np.full_like(grid, missing[0] if missing.size else np.nan)
+    assert_made_from(_vorlan.read_sigmet(str(path)), lambda: _vorlan.read_sigmet(str(real)), no_data)
+    assert_made_from(_vorlan.read_sigmet_bytes(data), lambda: _vorlan.read_sigmet_bytes(real.read_bytes()), no_data)
     assert_same_metadata(_vorlan.scan_sigmet(str(path)), _vorlan.scan_sigmet(str(real)))
