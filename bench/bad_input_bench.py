@@ -1,9 +1,9 @@
-"""Time, CPU and peak memory of each crafted bad input, each call in a fresh interpreter, against the bound a
-Level II or SIGMET read must stay within (256 MiB + 128 x its input bytes).
+"""Time, CPU and peak memory of each crafted bad input and of the echo-free volumes made from the test data, each
+call in a fresh interpreter, against the most a read of crafted input may take (1.5 GiB).
 
 Usage: python bench/bad_input_bench.py [THREADS]   (THREADS sets VORLAN_NUM_THREADS, default: the pool's own)
 The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
-crafted inputs are built from the test data (python/tests/crafted_level2.py) into a temporary folder.
+inputs are built from the test data (python/tests/crafted_level2.py, made_volumes.py) into a temporary folder.
 """
 
 import json
@@ -15,11 +15,13 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python" / "tests"))
 import crafted_level2  # noqa: E402
+import made_volumes  # noqa: E402
 
 TESTDATA = pathlib.Path(os.environ.get("VORLAN_TESTDATA", pathlib.Path(__file__).resolve().parents[1].parent
                                        / "shared" / "testdata"))
 BAD_INPUT = TESTDATA.parent / "bad-input"
 MIB = 1 << 20
+PEAK_LIMIT_MIB = 1536
 MUTATED_RADIALS = 40
 
 # Runs one call on the input given as a path, bytes or chunk list and prints wall time, CPU time, peak RSS and the
@@ -59,9 +61,14 @@ def crafted_inputs(folder):
 
     built = {"zeros-16MiB": [write("zeros-16MiB", bytes(16 * MIB))]}
     tiny = (BAD_INPUT / "nexrad-tiny-radials-record.ar2v").read_bytes()
-    built["8-records-of-copies-of-a-radial"] = [
-        write("8-records-of-copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny))]
+    built["64-records-of-copies-of-a-radial"] = [
+        write("64-records-of-copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny))]
     volume = (TESTDATA / "nexrad-level2" / "KLOT20220317_000842_V06").read_bytes()
+    order = [*range(12), 0, 1, 0, 1, 0, 1, *range(2, 12)]
+    built["KLOT20220317-no-echo-28-sweeps"] = [
+        write("KLOT20220317-no-echo-28-sweeps", made_volumes.sweeps_in_order(made_volumes.zeroed(volume, 0), order))]
+    klbb = (TESTDATA / "nexrad-level2" / "KLBB20160601_150025_V06").read_bytes()
+    built["KLBB20160601-within-9km"] = [write("KLBB20160601-within-9km", made_volumes.zeroed(klbb, 9))]
     built["KLOT20220317-one-radial-sweeps"] = [
         write("KLOT20220317-one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, MUTATED_RADIALS))]
     chunk_folder = TESTDATA / "nexrad-level2-chunks" / "nexrad_chunks_KLOT"
@@ -85,10 +92,10 @@ def cases(built):
         ("nexrad-pad-one-radial-sweeps.ar2v", "read_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), {}),
         ("nexrad-tiny-radials-record.ar2v", "read_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
         ("nexrad-tiny-radials-record.ar2v", "scan_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
-        ("8-records-of-copies-of-a-radial", "read_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
-        ("8-records-of-copies-of-a-radial", "scan_nexrad", "path", built["8-records-of-copies-of-a-radial"], {}),
-        ("8-records-of-copies-of-a-radial", "nexrad_sweep_moment_encoding", "bytes",
-         built["8-records-of-copies-of-a-radial"], {}),
+        ("64-records-of-copies-of-a-radial", "read_nexrad", "path", built["64-records-of-copies-of-a-radial"], {}),
+        ("64-records-of-copies-of-a-radial", "scan_nexrad", "path", built["64-records-of-copies-of-a-radial"], {}),
+        ("64-records-of-copies-of-a-radial", "nexrad_sweep_moment_encoding", "bytes",
+         built["64-records-of-copies-of-a-radial"], {}),
         ("zeros-16MiB", "read_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),
@@ -96,6 +103,16 @@ def cases(built):
         ("chunks_KLOT-one-radial-sweeps", "read_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"],
          pad),
         ("KLOT19950413-wide-doppler-gates", "read_nexrad", "path", built["KLOT19950413-wide-doppler-gates"], {}),
+        ("nexrad-no-echo.ar2v", "read_nexrad", "path", bad("nexrad-no-echo.ar2v"), pad),
+        ("nexrad-clear-air-18km.ar2v", "read_nexrad", "path", bad("nexrad-clear-air-18km.ar2v"), pad),
+        ("nexrad-pad-one-changed-elevation-number", "read_nexrad", "path",
+         bad("nexrad-pad-one-changed-elevation-number.ar2v"), pad),
+        ("KLOT20220317-no-echo-28-sweeps", "read_nexrad", "path", built["KLOT20220317-no-echo-28-sweeps"], pad),
+        ("KLBB20160601-within-9km", "read_nexrad", "path", built["KLBB20160601-within-9km"], pad),
+        ("KLOT20220317_000842_V06", "read_nexrad", "path", [TESTDATA / "nexrad-level2" / "KLOT20220317_000842_V06"],
+         pad),
+        ("KLBB20160601_150025_V06", "read_nexrad", "path", [TESTDATA / "nexrad-level2" / "KLBB20160601_150025_V06"],
+         pad),
     ]
 
 
@@ -113,7 +130,7 @@ def main():
     if len(sys.argv) > 1:
         env["VORLAN_NUM_THREADS"] = sys.argv[1]
     print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9} "
-          f"{'bound':>7}  outcome")
+          f"{'limit':>7}  outcome")
     with tempfile.TemporaryDirectory() as folder:
         built = crafted_inputs(pathlib.Path(folder))
         for name, function, form, paths, keywords in cases(built):
@@ -121,7 +138,7 @@ def main():
             row = measure(function, form, paths, keywords, env)
             mode = keywords.get("incomplete_sweep", "")
             print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {row['wall_s']:7.2f} {row['cpu_s']:7.2f} "
-                  f"{row['peak_mib']:9.0f} {256 + 128 * size / MIB:7.0f}  {row['outcome'][:150]}", flush=True)
+                  f"{row['peak_mib']:9.0f} {PEAK_LIMIT_MIB:7}  {row['outcome'][:150]}", flush=True)
 
 
 if __name__ == "__main__":

@@ -136,12 +136,12 @@ void report_level2(const std::string& name, const Bytes& bytes) {
     using vorlan::nexrad::IncompleteSweepPolicy;
     for (const auto& [policy, label] : {std::pair{IncompleteSweepPolicy::Keep, " keep"},
                                         std::pair{IncompleteSweepPolicy::Pad, " pad"}}) {
-        vorlan::GridBudget budget(vorlan::LEVEL2_GRID_BOUND, bytes.size());
+        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes.size());
         auto decoded = vorlan::nexrad::decode_archive(bytes, budget);
         vorlan::Result<vorlan::VolumeData> volume =
             decoded ? vorlan::nexrad::build_volume(std::move(decoded).value(), name, policy, budget)
                     : vorlan::Result<vorlan::VolumeData>(decoded.error());
-        report("Level II", name + label, vorlan::LEVEL2_GRID_BOUND, bytes.size(), volume, budget.charged_cells());
+        report("Level II", name + label, vorlan::RADAR_GRID_BOUND, bytes.size(), volume, budget.charged_cells());
     }
 }
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     for (const fs::path& path : entries(root / "sigmet")) {
         Bytes bytes = input_of(path);
         const std::uint64_t size = bytes.size();
-        report_grids("SIGMET", "sigmet/" + path.filename().string(), vorlan::SIGMET_GRID_BOUND, size,
+        report_grids("SIGMET", "sigmet/" + path.filename().string(), vorlan::RADAR_GRID_BOUND, size,
                      vorlan::sigmet::SigmetBackend().read_bytes(std::move(bytes)));
     }
     for (const fs::path& path : entries(root / "cfradial1")) {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     for (const fs::path& path : entries(root / "nexrad-level3")) {
         Bytes bytes = read_or_exit(path);
         const std::uint64_t size = bytes.size();
-        report_grids("Level III", "nexrad-level3/" + path.filename().string(), vorlan::LEVEL3_GRID_BOUND, size,
+        report_grids("Level III", "nexrad-level3/" + path.filename().string(), vorlan::RADAR_GRID_BOUND, size,
                      vorlan::nexrad_level3::Level3Backend().read_bytes(std::move(bytes)));
     }
     for (const auto& [format, ratio] : highest) std::printf("highest %s: %.2f cells per input byte\n", format.c_str(), ratio);

@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         if (!decoded) fail(decoded.error().display());
         decode_costs.push_back(cost_since(start));
         start = usage_now();
-        vorlan::GridBudget budget(vorlan::LEVEL2_GRID_BOUND, bytes.size());
+        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes.size());
         auto built =
             nexrad::build_volume(std::move(decoded).value(), path, nexrad::IncompleteSweepPolicy::Keep, budget);
         build_costs.push_back(cost_since(start));

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         parse.push_back(seconds_since(parse_start));
         if (!file) fail(path + ": " + file.error().display());
         const auto build_start = Clock::now();
-        vorlan::GridBudget budget(vorlan::SIGMET_GRID_BOUND, bytes->size());
+        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes->size());
         auto volume = vorlan::sigmet::build_sigmet_volume(std::move(file).value(), path, budget);
         build.push_back(seconds_since(build_start));
         if (!volume) fail(path + ": " + volume.error().display());

@@ -2,6 +2,8 @@
 benchmark: each is valid enough to decode and asks for memory its size does not justify."""
 
 import bz2
+import os
+from concurrent.futures import ThreadPoolExecutor
 
 VOLUME_HEADER = 24
 FIXED_FRAME = 2432
@@ -26,19 +28,40 @@ def frames(stream):
             at += max(FIXED_FRAME, TRANSPORT_HEADER + 2 * halfwords)
 
 
-def rewrite_records(archive, edit):
-    """The LDM record stream (volume header optional) with edit(bytearray) applied to every decompressed record."""
+def _pool():
+    # bzip2 lets go of the interpreter lock while it works, so threads use every core.
+    return ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1))
+
+
+def ldm_records(archive):
+    """(volume header, decompressed LDM records, whether the last record's length is negative, as a volume's last
+    record may be) of an archive, with or without its volume header."""
     start = VOLUME_HEADER if archive[:4] == b"AR2V" else 0
-    out = bytearray(archive[:start])
-    at = start
+    packed, at, last_negative = [], start, False
     while at + 4 <= len(archive):
-        length = abs(int.from_bytes(archive[at:at + 4], "big", signed=True))
-        record = bytearray(bz2.decompress(archive[at + 4:at + 4 + length]))
+        length = int.from_bytes(archive[at:at + 4], "big", signed=True)
+        packed.append(archive[at + 4:at + 4 + abs(length)])
+        at += 4 + abs(length)
+        last_negative = length < 0
+    with _pool() as pool:
+        return archive[:start], [bytearray(record) for record in pool.map(bz2.decompress, packed)], last_negative
+
+
+def pack(header, records, last_negative=False):
+    """The archive of `header` and `records`, each record compressed with bzip2 at level 9."""
+    with _pool() as pool:
+        compressed = list(pool.map(bz2.compress, map(bytes, records)))
+    signs = [1] * (len(compressed) - 1) + [-1 if last_negative else 1]
+    return header + b"".join((sign * len(c)).to_bytes(4, "big", signed=True) + c for sign, c in zip(signs, compressed))
+
+
+def rewrite_records(archive, edit):
+    """The LDM record stream (volume header optional) with edit(bytearray) applied to every decompressed record,
+    in order."""
+    header, records, last_negative = ldm_records(archive)
+    for record in records:
         edit(record)
-        packed = bz2.compress(bytes(record))
-        out += len(packed).to_bytes(4, "big", signed=True) + packed
-        at += 4 + length
-    return bytes(out)
+    return pack(header, records, last_negative)
 
 
 def alternate_elevation_numbers(count):
@@ -74,7 +97,7 @@ def wide_doppler_gates(stream, interval_m=32767):
     return bytes(data)
 
 
-def copies_of_one_radial(archive, records=8, stream_bytes=7 << 20):
+def copies_of_one_radial(archive, records=64, stream_bytes=7 << 20):
     """`records` LDM records, each inflating to just under `stream_bytes` of copies of the first radial frame of
     `archive`'s first record (one radial without moments, in the bad-input file it comes from), under a volume
     header: decoded radials that only the read's budget bounds."""

@@ -17,10 +17,9 @@ from binding_helpers import CHUNKS, raised
 MIB = 1 << 20
 
 
-def peak_limit_mib(path_or_paths):
-    """The memory a read of this input may take: 256 MiB + 128 x its bytes."""
-    paths = path_or_paths if isinstance(path_or_paths, list) else [path_or_paths]
-    return 256 + 128 * sum(os.path.getsize(path) for path in paths) / MIB
+# The most a read of crafted input may take, with any number of workers: its grids' fixed ceiling of 1 GiB, the
+# input, and the workers' record buffers.
+PEAK_LIMIT_MIB = 1536
 
 
 # Runs `call` (a Python expression over _vorlan and the argument `arg`: a path, the bytes of a file or the bytes of
@@ -70,11 +69,11 @@ def test_a_bzip2_bomb_stops_at_the_record_bound(bad_input, call, as_bytes, prefi
     outcome = result["outcome"]
     assert outcome.startswith("RuntimeError: " + prefix + "Decode error: bzip2 decompression failed at record offset ")
     assert outcome.endswith(": decompressed record exceeds 8388608 bytes")
-    assert result["peak_mib"] < peak_limit_mib(bad_input("nexrad-bzip2-bomb.ar2v"))
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
-GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this read past its bound of 8904704 cells "
-                  "(8388608 + 28 x 18432 input bytes)")
+GRID_BOMB_TEXT = ("Data conversion error: grid (32767, 8192) would take this read past its bound of 85983232 cells "
+                  "(67108864 + 1024 x 18432 input bytes, at most 268435456)")
 
 
 @pytest.fixture
@@ -98,7 +97,7 @@ def test_header_sized_sigmet_grids_stop_at_the_reads_budget(uncounted_grid_bomb,
     # 18 KB whose headers ask for two grids of 32767 rays x 8192 bins.
     result = run_isolated(call, uncounted_grid_bomb, as_bytes)
     assert result["outcome"] == "RuntimeError: " + prefix + GRID_BOMB_TEXT
-    assert result["peak_mib"] < peak_limit_mib(uncounted_grid_bomb)
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
 def test_the_sigmet_grid_bomb_reads_the_rays_it_wrote_and_scans(bad_input):
@@ -136,7 +135,7 @@ def test_classic_header_counts_are_bound_before_the_netcdf_library_allocates(bad
     assert result["outcome"] == ("RuntimeError: " + prefix + "NetCDF error: classic netCDF header: number of values "
                                  "of global attribute 1 (1953066341) at byte 172 is more than the 1110 bytes left in "
                                  "the file can hold")
-    assert result["peak_mib"] < peak_limit_mib(bad_input("cfradial1-classic-header-oom.nc"))
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
 @pytest.mark.parametrize("call, prefix", CFRADIAL1_PATH_CALLS)
@@ -182,7 +181,8 @@ ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
     ("pad one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
     ("one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
     ("one-radial sweep chunks", "_vorlan.read_nexrad_chunks(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
-    # Eight records of 7 MiB of one radial without moments each: radials that only the budget counts.
+    # 64 records of 7 MiB of one radial without moments each: radials that only the budget counts, past its
+    # ceiling.
     ("copies of a radial", "_vorlan.read_nexrad(arg)", False, "decoded radials ("),
     ("copies of a radial", "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
     ("copies of a radial", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, None),
@@ -199,7 +199,7 @@ def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes,
         assert result["outcome"] == "ok"
     else:
         assert result["outcome"].startswith("RuntimeError: ") and refusal in result["outcome"], result["outcome"]
-    assert result["peak_mib"] < peak_limit_mib(crafted[name])
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
 def test_a_wide_legacy_gate_spacing_keeps_the_gate_index_axis(crafted):

@@ -1,6 +1,7 @@
 // The per-read grid budget: one atomic counter against one bound.
 #include "grid_budget.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -14,8 +15,12 @@ constexpr std::uint64_t BYTES_PER_CELL = sizeof(float);
 
 std::uint64_t limit_for(GridBound bound, std::uint64_t input_bytes) noexcept {
     if (bound.cells_per_input_byte != 0 && input_bytes > (MAX_CELLS - bound.base_cells) / bound.cells_per_input_byte)
-        return MAX_CELLS;
-    return bound.base_cells + bound.cells_per_input_byte * input_bytes;
+        return bound.ceiling_cells;
+    return std::min(bound.ceiling_cells, bound.base_cells + bound.cells_per_input_byte * input_bytes);
+}
+
+std::string ceiling_text(GridBound bound) {
+    return bound.ceiling_cells == MAX_CELLS ? std::string() : ", at most " + std::to_string(bound.ceiling_cells);
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ RadarError GridBudget::refusal(const std::string& what) const {
     return RadarError::data_conversion(what + " would take this read past its bound of " + std::to_string(limit_cells_) +
                                        " cells (" + std::to_string(bound_.base_cells) + " + " +
                                        std::to_string(bound_.cells_per_input_byte) + " x " +
-                                       std::to_string(input_bytes_) + " input bytes)");
+                                       std::to_string(input_bytes_) + " input bytes" + ceiling_text(bound_) + ")");
 }
 
 Result<void> GridBudget::charge(std::uint64_t rows, std::uint64_t columns) {

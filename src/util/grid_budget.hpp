@@ -5,32 +5,36 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "../errors.hpp"
 
 namespace vorlan {
 
 // A read may hold `base_cells` cells whatever its size, and
-// `cells_per_input_byte` more per byte of input. A cell is a float32 grid
-// value; other decoded data a read holds is charged at four bytes a cell.
+// `cells_per_input_byte` more per byte of input, up to `ceiling_cells`. A
+// cell is a float32 grid value; other decoded data a read holds is charged at
+// four bytes a cell.
 struct GridBound {
     std::uint64_t base_cells;
     std::uint64_t cells_per_input_byte;
+    std::uint64_t ceiling_cells = std::numeric_limits<std::uint64_t>::max();
 };
 
-// Level II and SIGMET: a read charges at most 21.2 cells per input byte in
-// the test data (KLOT20220317_000842_V06, its decoded radials included;
-// SIGMET at most 5.3), and a small input at most 6.4 M cells (a 118 KB
-// Level II volume padded). 28 cells per byte and 8 Mi cells whatever the
-// size keep a read, with its input and its workers' record buffers, within
-// 256 MiB + 128 x its input bytes.
-inline constexpr GridBound LEVEL2_GRID_BOUND{std::uint64_t{8} << 20, 28};
-inline constexpr GridBound SIGMET_GRID_BOUND{std::uint64_t{8} << 20, 28};
-// Level III products are small: at most 0.9 M cells (value and level grids)
-// in the test data, so a product at its gate cap needs the input to match.
-inline constexpr GridBound LEVEL3_GRID_BOUND{std::uint64_t{4} << 20, 28};
-// CfRadial1 keeps a generous slope: a netCDF-4 file's variables may be
-// deflated while its input counts its size on disk.
+// Level II, SIGMET and Level III. Compressed size says little of a volume's
+// grids: echo-free gates pack into almost nothing (bzip2 in Level II,
+// run-length codes in SIGMET). Measured charges per input byte, decoded
+// radials included: a Level II volume with echo everywhere at most 21.2
+// (KLOT20220317_000842_V06), the same with every gate zeroed 260, and a
+// 28-sweep echo-free volume larger than the largest scan strategy (VCP 215
+// with three more 0.5 deg cuts) 259, 136 M cells from 526 KB; SIGMET 5.3,
+// 33 with every ray zeroed; Level III 44, within the base. The ceiling of
+// 256 Mi cells (1 GiB of grids) is twice that largest volume's charge and
+// keeps crafted input under 1.5 GiB with eight workers (padded one-radial
+// sweeps meet it at about 1,010 MiB); the slope makes small ones fail sooner.
+inline constexpr GridBound RADAR_GRID_BOUND{std::uint64_t{64} << 20, 1024, std::uint64_t{256} << 20};
+// CfRadial1 has no ceiling: its files are written uncompressed or deflated
+// per variable and may hold any number of sweeps.
 inline constexpr GridBound CFRADIAL1_GRID_BOUND{std::uint64_t{64} << 20, 1024};
 
 // One read's budget: created where the read starts, from its format's bound
@@ -46,7 +50,8 @@ public:
 
     // Takes rows x columns cells. When that would pass the bound, takes
     // nothing and fails with DataConversion "grid (R, C) would take this read
-    // past its bound of N cells (BASE + SLOPE x B input bytes)".
+    // past its bound of N cells (BASE + SLOPE x B input bytes, at most
+    // CEILING)" (no ceiling named where the bound has none).
     Result<void> charge(std::uint64_t rows, std::uint64_t columns);
 
     // Takes the cells that `bytes` of other decoded data fill (rounded up),

@@ -22,7 +22,7 @@ Result<VolumeMetadata> Level2Backend::scan(const std::string& path) const { retu
 
 Result<SweepData> Level2Backend::read_sweep(const std::string& path, std::uint64_t index) const {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
-    GridBudget budget(LEVEL2_GRID_BOUND, bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes, budget));
     if (index >= decoded.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);

@@ -16,7 +16,7 @@ namespace vorlan::nexrad {
 namespace {
 
 Result<VolumeData> read_buffer(std::vector<std::byte> bytes, std::string_view source, IncompleteSweepPolicy policy) {
-    GridBudget budget(LEVEL2_GRID_BOUND, bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes, budget));
     std::vector<std::byte>().swap(bytes);
     // The workers' freed decompression buffers stay in their malloc arenas;

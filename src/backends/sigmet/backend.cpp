@@ -51,14 +51,14 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    GridBudget budget(SIGMET_GRID_BOUND, parsed.input_bytes);
+    GridBudget budget(RADAR_GRID_BOUND, parsed.input_bytes);
     return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code,
                               present_codes(file.sweeps[position]), budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(parsed, parse_path(path));
-    GridBudget budget(SIGMET_GRID_BOUND, parsed.input_bytes);
+    GridBudget budget(RADAR_GRID_BOUND, parsed.input_bytes);
     return build_sigmet_volume(std::move(parsed.file), path, budget);
 }
 
@@ -71,7 +71,7 @@ bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
 }
 
 Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
-    GridBudget budget(SIGMET_GRID_BOUND, bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
     auto file = parse_sigmet_file(bytes);
     std::vector<std::byte>().swap(bytes);
     if (!file) return std::move(file).error();

@@ -12,12 +12,24 @@
 namespace vorlan {
 namespace {
 
-TEST(GridBudget, BoundIsTheFormatsBasePlusItsSlopePerInputByte) {
-    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, 0).limit_cells(), 67'108'864u);
-    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, 18'432).limit_cells(), 85'983'232u);
-    EXPECT_EQ(GridBudget(LEVEL2_GRID_BOUND, 18'432).limit_cells(), 8'388'608u + 28u * 18'432u);
-    EXPECT_EQ(GridBudget(CFRADIAL1_GRID_BOUND, std::numeric_limits<std::uint64_t>::max() / 512).limit_cells(),
-              std::numeric_limits<std::uint64_t>::max());
+TEST(GridBudget, BoundIsTheFormatsBasePlusItsSlopePerInputByteUpToItsCeiling) {
+    constexpr std::uint64_t huge_input = std::numeric_limits<std::uint64_t>::max() / 512;
+    const struct {
+        GridBound bound;
+        std::uint64_t input_bytes;
+        std::uint64_t limit_cells;
+    } cases[] = {
+        {CFRADIAL1_GRID_BOUND, 0, 67'108'864},
+        {CFRADIAL1_GRID_BOUND, 18'432, 85'983'232},
+        {CFRADIAL1_GRID_BOUND, huge_input, std::numeric_limits<std::uint64_t>::max()},
+        {RADAR_GRID_BOUND, 0, 67'108'864},
+        {RADAR_GRID_BOUND, 196'607, 268'434'432},
+        {RADAR_GRID_BOUND, 196'608, 268'435'456},
+        {RADAR_GRID_BOUND, 196'609, 268'435'456},
+        {RADAR_GRID_BOUND, huge_input, 268'435'456},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GridBudget(c.bound, c.input_bytes).limit_cells(), c.limit_cells) << c.input_bytes;
 }
 
 TEST(GridBudget, ARefusedChargeNamesTheFormatsBoundAndTakesNothing) {
@@ -38,7 +50,7 @@ TEST(GridBudget, ARefusedChargeNamesTheFormatsBoundAndTakesNothing) {
 }
 
 TEST(GridBudget, BytesAreChargedAsTheCellsTheyFill) {
-    GridBudget budget(SIGMET_GRID_BOUND, 100);
+    GridBudget budget(RADAR_GRID_BOUND, 100);
     ASSERT_TRUE(budget.charge_bytes(9, "decoded radials"));
     EXPECT_EQ(budget.charged_cells(), 3u);
     ASSERT_TRUE(budget.charge(1, budget.limit_cells() - 4));
@@ -46,8 +58,8 @@ TEST(GridBudget, BytesAreChargedAsTheCellsTheyFill) {
     auto refused = budget.charge_bytes(1, "decoded radials");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().display(),
-              "Data conversion error: decoded radials (1 bytes) would take this read past its bound of 8391408 cells "
-              "(8388608 + 28 x 100 input bytes)");
+              "Data conversion error: decoded radials (1 bytes) would take this read past its bound of 67211264 cells "
+              "(67108864 + 1024 x 100 input bytes, at most 268435456)");
     EXPECT_EQ(budget.charged_cells(), budget.limit_cells());
 }
 

@@ -56,7 +56,7 @@ Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer, GridBudg
 }
 
 Result<DecodedVolume> decode_archive(std::span<const std::byte> buffer) {
-    GridBudget budget(LEVEL2_GRID_BOUND, buffer.size());
+    GridBudget budget(RADAR_GRID_BOUND, buffer.size());
     return decode_archive(buffer, budget);
 }
 

@@ -31,7 +31,7 @@ SweepData built_sweep(std::vector<float> azimuths, std::vector<double> times = {
 }
 
 void pad(SweepData& sweep, std::uint8_t spacing_code) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     ASSERT_TRUE(pad_incomplete_sweep(sweep, spacing_code, budget));
 }
 
@@ -73,8 +73,8 @@ TEST(PadIncompleteSweep, FillsAFullCircleOfHalfDegreeBins) {
 
 TEST(PadIncompleteSweep, APaddedGridPastTheReadsBudgetLeavesTheSweepAsBuilt) {
     SweepData sweep = built_sweep(steps_of(300, 0.0f, 0.5f));
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(LEVEL2_GRID_BOUND.base_cells - 1000, 1));
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - 1000, 1));
     auto refused = pad_incomplete_sweep(sweep, 1, budget);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text.rfind("grid (720, 2) would take this read past its bound", 0), 0u)

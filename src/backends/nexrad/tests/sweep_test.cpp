@@ -14,7 +14,7 @@ using testing::radial;
 using testing::sweep_of;
 
 SweepData built(const DecodedSweep& sweep, const ElevationCut* cut = nullptr) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto result = build_sweep(sweep, 0, cut, budget);
     EXPECT_TRUE(result) << result.error().display();
     return std::move(result).value();
@@ -164,15 +164,15 @@ TEST(BuildSweep, MomentRecordsCarryTheTableMetadata) {
 }
 
 TEST(BuildSweep, GridsPastTheReadsBudgetAreRefused) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(LEVEL2_GRID_BOUND.base_cells, 1));
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells, 1));
     auto refused = build_sweep(sweep_of({radial(0.0f)}), 0, nullptr, budget);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ErrorKind::DataConversion);
 }
 
 TEST(BuildSweep, RefusesSweepsWithoutRadialsOrMoments) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto empty = build_sweep(sweep_of({}), 4, nullptr, budget);
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().display(), "Malformed record at offset 0: sweep 4 has no radials");

@@ -28,7 +28,7 @@ DecodedVolume five_sweeps() {
 }
 
 TEST(BuildVolume, KeepBuildsEverySweepAndFlagsThePartialOnes) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Keep, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     ASSERT_EQ(volume->sweeps.size(), 5u);
@@ -41,7 +41,7 @@ TEST(BuildVolume, KeepBuildsEverySweepAndFlagsThePartialOnes) {
 }
 
 TEST(BuildVolume, DropLeavesOutPartialSweepsButStillDescribesThem) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Drop, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     const VolumeMetadata& metadata = volume->metadata;
@@ -56,7 +56,7 @@ TEST(BuildVolume, DropLeavesOutPartialSweepsButStillDescribesThem) {
 }
 
 TEST(BuildVolume, DropWithoutCompleteSweepsGivesNoSweeps) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     DecodedVolume decoded = five_sweeps();
     for (auto& sweep : decoded.sweeps) sweep.is_complete = false;
     auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Drop, budget);
@@ -68,7 +68,7 @@ TEST(BuildVolume, DropWithoutCompleteSweepsGivesNoSweeps) {
 }
 
 TEST(BuildVolume, PadRegridsOnlyThePartialSweeps) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto volume = build_volume(five_sweeps(), "<bytes>", IncompleteSweepPolicy::Pad, budget);
     ASSERT_TRUE(volume) << volume.error().display();
     ASSERT_EQ(volume->sweeps.size(), 5u);
@@ -85,7 +85,7 @@ TEST(BuildVolume, PadRegridsOnlyThePartialSweeps) {
 }
 
 TEST(BuildVolume, PadUsesTheFirstSpacingCodeOfTheDecodedSweep) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     DecodedVolume decoded = five_sweeps();
     decoded.sweeps[3] = ring(300, 0.0f, 0.5f, false, 1);
     auto volume = build_volume(std::move(decoded), "<bytes>", IncompleteSweepPolicy::Pad, budget);
@@ -95,7 +95,7 @@ TEST(BuildVolume, PadUsesTheFirstSpacingCodeOfTheDecodedSweep) {
 }
 
 TEST(BuildVolume, ASweepThatCannotBeBuiltFailsTheVolumeUnlessDropped) {
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     DecodedVolume decoded = five_sweeps();
     decoded.sweeps[3] = sweep_of({radial(0.0f, std::nullopt)}, false);
     auto kept = build_volume(decoded, "<bytes>", IncompleteSweepPolicy::Keep, budget);

@@ -137,7 +137,7 @@ Result<VolumeData> decode_level3(std::span<const std::byte> bytes, UtcDateTime n
     if (!product) return level3_decode_error(product.error());
     // The level grid, already bounded by GATE_CAP, counts too; the value grid
     // is charged before it is made.
-    GridBudget budget(LEVEL3_GRID_BOUND, bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
     const Grid<std::uint8_t>& levels = product->radials.levels;
     for (int grid = 0; grid < 2; ++grid) VORLAN_TRY(budget.charge(levels.rows(), levels.columns()));
     auto volume = build_product_volume(bytes, std::move(product).value());

@@ -298,7 +298,7 @@ TEST(CraftedProducts, FailuresBecomeDecodeErrors) {
 
 // The largest product the gate cap lets through, 4,000,000 gates of
 // run-length radials (15 bins a byte, the densest coding), reads within the
-// budget its input gives; the cap refuses a radial more.
+// budget any input has; the cap refuses a radial more.
 TEST(CraftedProducts, TheBudgetHoldsEveryProductWithinTheGateCap) {
     const auto product_of = [](std::uint16_t radials) {
         Bytes symbology = testing::symbology_header(0xAF1F, 10'000, radials);
@@ -309,7 +309,7 @@ TEST(CraftedProducts, TheBudgetHoldsEveryProductWithinTheGateCap) {
         return testing::product(ProductFields{}, symbology);
     };
     const Bytes at_cap = product_of(400);
-    ASSERT_GT(4'000'000u * 2, LEVEL3_GRID_BOUND.base_cells);
+    ASSERT_LT(4'000'000u * 2, RADAR_GRID_BOUND.base_cells);
     auto read = decode_level3(at_cap);
     ASSERT_TRUE(read) << read.error().display();
     EXPECT_EQ(read->sweeps[0].moments.at("DBZH").data.size(), 4'000'000u);

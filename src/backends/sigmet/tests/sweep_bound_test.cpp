@@ -16,7 +16,7 @@ TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
     sweep.index = 3;
     const std::vector<float> ranges(65535, 0.0f);
     const std::vector<std::uint8_t> codes = {9};
-    GridBudget budget(SIGMET_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto built = build_sigmet_sweep(sweep, 3, ranges, 4, codes, budget);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().display(),
@@ -28,13 +28,13 @@ TEST(SigmetSweepBound, GridsPastTheReadsBudgetAreRefused) {
     sweep.rays.resize(4);
     const std::vector<float> ranges(5, 0.0f);
     const std::vector<std::uint8_t> codes = {9};
-    GridBudget budget(SIGMET_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(SIGMET_GRID_BOUND.base_cells - 19, 1));
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - 19, 1));
     auto built = build_sigmet_sweep(sweep, 0, ranges, 4, codes, budget);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().display(),
-              "Data conversion error: grid (4, 5) would take this read past its bound of 8388608 cells "
-              "(8388608 + 28 x 0 input bytes)");
+              "Data conversion error: grid (4, 5) would take this read past its bound of 67108864 cells "
+              "(67108864 + 1024 x 0 input bytes, at most 268435456)");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(DecodeRecord, FirstStatusPatternAndSiteConstantsWin) {
     stream.append(radial_frame({}, {moment_block({"REF"})}));
     stream.append(radial_frame({"KAAA"}, {volume_block(30.0f), moment_block({"REF"})}));
     stream.append(radial_frame({"KBBB"}, {volume_block(40.0f)}));
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto record = decode_record(stream, budget);
     ASSERT_TRUE(record) << record.error().display();
     EXPECT_EQ(record->rda_status->rda_build_number, 1907);
@@ -55,7 +55,7 @@ TEST(DecodeRecord, FirstStatusPatternAndSiteConstantsWin) {
 TEST(DecodeRecord, StatusAndPatternOnlyYieldNoRadials) {
     Bytes stream = status_frame(1);
     stream.append(pattern_frame(21));
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto record = decode_record(stream, budget);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->radials.empty());
@@ -69,7 +69,7 @@ TEST(DecodeRecord, Msg31RadialCopiesPresentMomentsAndHeader) {
     header.elevation_number = 4;
     header.radial_status = 2;
     header.azimuth_spacing = 2;
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto record = decode_record(
         radial_frame(header,
                      {moment_block({"REF", 3}), moment_block({"ZDR", 2, 16, 16.0f, 128.0f}), moment_block({"VEL", 0})}),
@@ -103,7 +103,7 @@ TEST(DecodeRecordsParallel, KeepsSpanOrderAndFailsOnAnyCorruptRecord) {
     }
     std::vector<RecordSpan> spans;
     for (std::size_t i = 0; i < payloads.size(); ++i) spans.push_back({payloads[i], 100 * i});
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto records = decode_records_parallel(spans, budget);
     ASSERT_TRUE(records) << records.error().display();
     ASSERT_EQ(records->size(), 6u);
@@ -125,7 +125,7 @@ TEST(DecodeRecordsParallel, KeepsSpanOrderAndFailsOnAnyCorruptRecord) {
 TEST(DecodeRecord, KeptRadialsAreChargedToTheReadsBudget) {
     Bytes stream;
     for (int i = 0; i < 3; ++i) stream.append(radial_frame({}, {moment_block({"REF", 100}), moment_block({"VEL", 50})}));
-    GridBudget budget(LEVEL2_GRID_BOUND, 0);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     auto record = decode_record(stream, budget);
     ASSERT_TRUE(record) << record.error().display();
     // The gate words and the list's room for every radial, in four-byte cells.
@@ -133,14 +133,14 @@ TEST(DecodeRecord, KeptRadialsAreChargedToTheReadsBudget) {
     EXPECT_GE(4 * budget.charged_cells(), held);
     EXPECT_LE(4 * budget.charged_cells(), held + 3 * 3);
 
-    GridBudget nearly_spent(LEVEL2_GRID_BOUND, 0);
-    ASSERT_TRUE(nearly_spent.charge(1, LEVEL2_GRID_BOUND.base_cells - sizeof(Radial) / 4));
+    GridBudget nearly_spent(RADAR_GRID_BOUND, 0);
+    ASSERT_TRUE(nearly_spent.charge(1, RADAR_GRID_BOUND.base_cells - sizeof(Radial) / 4));
     auto refused = decode_record(stream, nearly_spent);
     ASSERT_FALSE(refused);
     const std::string text = refused.error().display();
     EXPECT_EQ(text.rfind("Data conversion error: decoded radials (", 0), 0u) << text;
-    EXPECT_TRUE(text.ends_with(" bytes) would take this read past its bound of 8388608 cells (8388608 + 28 x 0 input "
-                               "bytes)"))
+    EXPECT_TRUE(text.ends_with(" bytes) would take this read past its bound of 67108864 cells (67108864 + 1024 x 0 "
+                               "input bytes, at most 268435456)"))
         << text;
 }
 
