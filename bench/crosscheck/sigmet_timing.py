@@ -1,8 +1,10 @@
 """Times whole reads of every SIGMET case with one reader; writes medians as timing does.
 
-Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan (project
-environment), pyart or xradar (peer environment). A whole read starts from the file's
-path and ends when every moment of every sweep is a NumPy array.
+Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan or floor
+(project environment), pyart or xradar (peer environment). A whole read starts from the
+file's path and ends when every moment of every sweep is a NumPy array. The floor reads
+the file once and writes each cell of the grids a _vorlan read gives once, holding them
+all at once as a read does.
 """
 
 import os
@@ -18,6 +20,25 @@ def _vorlan_reader():
 
     def read(case):
         vorlan_read.take_sweeps(_vorlan.read_sigmet(str(case.path)))
+    return read
+
+
+def _floor_reader():
+    import _vorlan
+    import numpy
+
+    shapes = {}
+
+    def read(case):
+        if case.name not in shapes:  # untimed: the first read of a case is not counted
+            volume = _vorlan.read_sigmet(str(case.path))
+            sweeps = [volume.get_sweep(index) for index in range(volume.num_sweeps)]
+            shapes[case.name] = [sweep.get_moment(name).shape for sweep in sweeps for name in sweep.moment_names()]
+        with open(case.path, "rb") as stream:
+            stream.read()
+        # All held at once, as a read returns them.
+        grids = [numpy.full(shape, numpy.nan, dtype=numpy.float32) for shape in shapes[case.name]]
+        del grids
     return read
 
 
@@ -40,7 +61,7 @@ def _xradar_reader():
     return read
 
 
-READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
+READERS = {"vorlan": _vorlan_reader, "floor": _floor_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
 
 if __name__ == "__main__":
     timing.main(READERS, sigmet_cases.all_cases)

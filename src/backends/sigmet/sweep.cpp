@@ -12,6 +12,7 @@
 #include "backends/common/metadata.hpp"
 #include "backends/common/ray_order.hpp"
 #include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/ray_bins.hpp"
 #include "backends/sigmet/task_configuration.hpp"
 #include "util/datetime.hpp"
 #include "util/grid.hpp"
@@ -23,8 +24,8 @@ namespace {
 
 namespace common = backends::common;
 
-Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size_t> order, std::size_t gates,
-                                const DataTypeInfo& info, GridBudget& budget) {
+Result<MomentData> build_moment(const RawSweep& sweep, const RaySource& source, std::span<const std::size_t> order,
+                                std::size_t gates, const DataTypeInfo& info, GridBudget& budget) {
     MomentData moment;
     moment.name = std::string(info.moment);
     if (info.units_override) {
@@ -42,22 +43,26 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
     VORLAN_TRY(budget.charge(order.size(), gates));
-    // One row buffer reused ray after ray: clang 14 cannot instantiate the
-    // standard range views of libstdc++ 12.
-    std::vector<float> bins(gates);
-    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) -> std::optional<std::span<const float>> {
-        const auto& values = sweep.rays[slot].values;
-        const auto found = values.find(info.code);
-        if (found == values.end()) return std::nullopt;
-        for (std::size_t bin = 0; bin < gates; ++bin) bins[bin] = found->second.at(bin);
-        return std::span<const float>(bins);
+    const DataTypeRays* rays = sweep.rays_of(info.code);
+    const RayBins bins(source, info, static_cast<std::int32_t>(sweep.index) + 1);
+    std::optional<RadarError> failure;
+    moment.data = common::fill_moment_rows(order, gates, [&](std::size_t slot, std::span<float> row) -> std::size_t {
+        if (rays == nullptr || failure) return 0;
+        auto written = bins.write_row(rays->rays[slot], row);
+        if (!written) {
+            failure = std::move(written).error();
+            return 0;
+        }
+        return *written;
     });
+    if (failure) return std::move(*failure);
     return moment;
 }
 
 }  // namespace
 
-Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
+                                     std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
                                      GridBudget& budget) {
     if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
@@ -93,7 +98,7 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
     VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(
                                    supplying.size(),
                                    [&](std::size_t m) {
-                                       return build_moment(sweep, order, ranges.size(), *supplying[m], budget);
+                                       return build_moment(sweep, source, order, ranges.size(), *supplying[m], budget);
                                    },
                                    spread)));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
