@@ -3,8 +3,8 @@
 Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan or floor
 (project environment), pyart or xradar (peer environment). A whole read starts from the
 file's path and ends when every moment of every sweep is a NumPy array. The floor reads
-the file once and writes each cell of the grids a _vorlan read gives once, holding them
-all at once as a read does.
+the file once and writes each cell of the grids a _vorlan read gives once, into one
+fresh array.
 """
 
 import os
@@ -27,18 +27,18 @@ def _floor_reader():
     import _vorlan
     import numpy
 
-    shapes = {}
+    cells = {}
 
     def read(case):
-        if case.name not in shapes:  # untimed: the first read of a case is not counted
+        if case.name not in cells:  # untimed: the first read of a case is not counted
             volume = _vorlan.read_sigmet(str(case.path))
             sweeps = [volume.get_sweep(index) for index in range(volume.num_sweeps)]
-            shapes[case.name] = [sweep.get_moment(name).shape for sweep in sweeps for name in sweep.moment_names()]
+            cells[case.name] = sum(sweep.num_rays * sweep.num_gates * len(sweep.moment_names()) for sweep in sweeps)
         with open(case.path, "rb") as stream:
             stream.read()
-        # All held at once, as a read returns them.
-        grids = [numpy.full(shape, numpy.nan, dtype=numpy.float32) for shape in shapes[case.name]]
-        del grids
+        # The cells of every grid in one fresh array, which NumPy advises as
+        # huge pages when large: memory as fast as it comes.
+        numpy.full(cells[case.name], numpy.nan, dtype=numpy.float32)
     return read
 
 
