@@ -2,13 +2,35 @@
 #include "backends/sigmet/ray_bins.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "backends/sigmet/record_words.hpp"
 
 namespace vorlan::sigmet {
+namespace {
+
+// Converts n little-endian words into as many bins.
+using WordConverter = void (*)(const std::byte* words, std::size_t n, float* bins, float nyquist_mps,
+                               float wavelength_cm);
+
+template <Converter convert>
+void convert_words(const std::byte* words, std::size_t n, float* bins, float nyquist_mps, float wavelength_cm) {
+    for (std::size_t i = 0; i < n; ++i) bins[i] = convert(RecordWords::word_at(words, i), nyquist_mps, wavelength_cm);
+}
+
+// One loop per row of DATA_TYPES with its converter inlined: a call per bin
+// would cost as much as the rest of the expansion.
+template <std::size_t... row>
+constexpr std::array<WordConverter, sizeof...(row)> word_converters(std::index_sequence<row...>) {
+    return {&convert_words<DATA_TYPES[row].converter>...};
+}
+constexpr auto WORD_CONVERTERS = word_converters(std::make_index_sequence<DATA_TYPES.size()>{});
+
+}  // namespace
 
 RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, std::int32_t sweep_number) noexcept
-    : source_(source), info_(info), sweep_number_(sweep_number) {
+    : source_(source), convert_words_(WORD_CONVERTERS[static_cast<std::size_t>(&info - DATA_TYPES.data())]),
+      sweep_number_(sweep_number) {
     for (unsigned raw = 0; raw < byte_values_.size(); ++raw)
         byte_values_[raw] = info.converter(static_cast<std::uint16_t>(raw), source.nyquist_velocity_mps, source.wavelength_cm);
 }
@@ -37,9 +59,7 @@ Result<std::size_t> RayBins::write_row(const CodedRay& ray, std::span<float> row
             for (std::size_t bin = begin; bin < end; ++bin)
                 row[bin] = byte_values_[std::to_integer<unsigned>(bytes[bin - begin])];
         } else {
-            for (std::size_t bin = begin; bin < end; ++bin)
-                row[bin] = info_.converter(RecordWords::word_at(bytes, bin - begin), source_.nyquist_velocity_mps,
-                                           source_.wavelength_cm);
+            convert_words_(bytes, end - begin, row.data() + begin, source_.nyquist_velocity_mps, source_.wavelength_cm);
         }
         written = end;
     };

@@ -24,8 +24,8 @@ struct RaySource {
 
 class RayBins {
 public:
-    // Bins of data type `info`; `sweep_number` is the 1-based number of the
-    // sweep the rays belong to.
+    // Bins of data type `info`, a row of DATA_TYPES; `sweep_number` is the
+    // 1-based number of the sweep the rays belong to.
     RayBins(const RaySource& source, const DataTypeInfo& info, std::int32_t sweep_number) noexcept;
 
     // Writes the converted bins of `ray` into `row`, as many as the row
@@ -38,7 +38,7 @@ public:
 
 private:
     const RaySource& source_;
-    const DataTypeInfo& info_;
+    void (*convert_words_)(const std::byte* words, std::size_t n, float* bins, float nyquist_mps, float wavelength_cm);
     std::int32_t sweep_number_;
     // The converter's results for the 256 byte values: packed bins go
     // through it, the same float32 values as converting each bin.
