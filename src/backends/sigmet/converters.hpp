@@ -3,6 +3,7 @@
 // on it. Inline, so that a loop over a ray's bins can inline them.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,6 +20,14 @@ namespace detail {
 inline constexpr float NOT_A_VALUE = std::numeric_limits<float>::quiet_NaN();
 
 inline float as_float(std::uint16_t raw) { return static_cast<float>(raw); }
+
+// `value`, or NaN where raw is 0, selected without a branch, so that a loop
+// over 16-bit bins can run in vector registers.
+inline float nan_where_zero(std::uint16_t raw, float value) {
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(raw != 0);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(value) & keep) |
+                                (std::bit_cast<std::uint32_t>(NOT_A_VALUE) & ~keep));
+}
 
 }  // namespace detail
 
@@ -66,23 +75,23 @@ inline float convert_rhohv8(std::uint16_t raw, float, float) {
 }
 
 inline float convert_centered16(std::uint16_t raw, float, float) {
-    if (raw == 0) return detail::NOT_A_VALUE;
-    return (detail::as_float(raw) - 32768.0f) / 100.0f;
+    const float value = (detail::as_float(raw) - 32768.0f) / 100.0f;
+    return detail::nan_where_zero(raw, value);
 }
 
 inline float convert_width16(std::uint16_t raw, float, float) {
-    if (raw == 0) return detail::NOT_A_VALUE;
-    return detail::as_float(raw) / 100.0f;
+    const float value = detail::as_float(raw) / 100.0f;
+    return detail::nan_where_zero(raw, value);
 }
 
 inline float convert_rhohv16(std::uint16_t raw, float, float) {
-    if (raw == 0) return detail::NOT_A_VALUE;
-    return (detail::as_float(raw) - 1.0f) * 0x1p-16f;
+    const float value = (detail::as_float(raw) - 1.0f) * 0x1p-16f;
+    return detail::nan_where_zero(raw, value);
 }
 
 inline float convert_phidp16(std::uint16_t raw, float, float) {
-    if (raw == 0) return detail::NOT_A_VALUE;
-    return ((detail::as_float(raw) - 1.0f) * 360.0f) / 65534.0f;
+    const float value = ((detail::as_float(raw) - 1.0f) * 360.0f) / 65534.0f;
+    return detail::nan_where_zero(raw, value);
 }
 
 inline float convert_hclass(std::uint16_t raw, float, float) {
