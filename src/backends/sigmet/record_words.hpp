@@ -49,12 +49,11 @@ public:
     }
 
     // Reads `count` words as that many read_record_u16 calls would, handing
-    // them over in runs that lie in one record: take(first, n) with the
+    // them over in runs that lie in one record: take(bytes, n) with the
     // little-endian bytes of n words. Fails where the first failing call would.
     template <class Take>
     Result<void> read_words(std::size_t count, Take&& take) {
         while (count > 0) {
-            const std::size_t in_record = static_cast<std::size_t>((record_end_ - position_) / 2);
             if (position_ + 2 > record_end_) {
                 VORLAN_TRY_ASSIGN(word, read_across_record());
                 const std::byte bytes[2] = {std::byte(word & 0xFFu), std::byte(word >> 8)};
@@ -62,7 +61,7 @@ public:
                 --count;
                 continue;
             }
-            const std::size_t n = std::min(count, in_record);
+            const std::size_t n = std::min(count, static_cast<std::size_t>((record_end_ - position_) / 2));
             take(file_.data() + position_, n);
             pass_words(n);
             count -= n;
