@@ -1,8 +1,10 @@
 """Times whole reads of every SIGMET case with one reader; writes medians as timing does.
 
-Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan (project
-environment), pyart or xradar (peer environment). A whole read starts from the file's
-path and ends when every moment of every sweep is a NumPy array.
+Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan or floor
+(project environment), pyart or xradar (peer environment). A whole read starts from the
+file's path and ends when every moment of every sweep is a NumPy array. The floor reads
+the file once and writes each cell of the grids a _vorlan read gives once, into one
+fresh array.
 """
 
 import os
@@ -18,6 +20,25 @@ def _vorlan_reader():
 
     def read(case):
         vorlan_read.take_sweeps(_vorlan.read_sigmet(str(case.path)))
+    return read
+
+
+def _floor_reader():
+    import _vorlan
+    import numpy
+
+    cells = {}
+
+    def read(case):
+        if case.name not in cells:  # untimed: the first read of a case is not counted
+            volume = _vorlan.read_sigmet(str(case.path))
+            sweeps = [volume.get_sweep(index) for index in range(volume.num_sweeps)]
+            cells[case.name] = sum(sweep.num_rays * sweep.num_gates * len(sweep.moment_names()) for sweep in sweeps)
+        with open(case.path, "rb") as stream:
+            stream.read()
+        # The cells of every grid in one fresh array, which NumPy advises as
+        # huge pages when large: memory as fast as it comes.
+        numpy.full(cells[case.name], numpy.nan, dtype=numpy.float32)
     return read
 
 
@@ -40,7 +61,7 @@ def _xradar_reader():
     return read
 
 
-READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
+READERS = {"vorlan": _vorlan_reader, "floor": _floor_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
 
 if __name__ == "__main__":
     timing.main(READERS, sigmet_cases.all_cases)

@@ -1,5 +1,9 @@
 """The three SIGMET/IRIS functions on the recorded files: results, attribute classes, argument and error texts."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -116,3 +120,38 @@ def test_sniffers_name_sigmet(datafile):
     path = datafile(VOLUME)
     assert _vorlan.auto_backend_name(str(path)) == "sigmet"
     assert _vorlan.auto_backend_name_for_bytes(path.read_bytes()[:16]) == "sigmet"
+
+
+# On one worker the grids of a sweep share one allocation: each must outlive
+# the others and the volume, whatever order they are dropped in.
+GRIDS_OUTLIVE_THEIR_SWEEP = """
+import gc, hashlib, sys
+import _vorlan
+
+def digests(keep_every, order):
+    volume = _vorlan.read_sigmet(sys.argv[1])
+    sweeps = [volume.get_sweep(index) for index in range(volume.num_sweeps)]
+    grids = [sweep.get_moment(name).data() for sweep in sweeps for name in sweep.moment_names()]
+    del volume, sweeps
+    kept = {index: grids[index] for index in range(0, len(grids), keep_every)}
+    for index in (range(len(grids)) if order == "forward" else reversed(range(len(grids)))):
+        grids[index] = None
+    gc.collect()
+    churn = [bytearray(1 << 20) for _ in range(64)]  # reuse of any memory given back
+    return {index: hashlib.sha256(grid.tobytes()).hexdigest() for index, grid in kept.items()}
+
+whole = digests(1, "forward")
+for keep_every, order in ((3, "forward"), (5, "backward"), (7, "forward")):
+    assert digests(keep_every, order) == {i: d for i, d in whole.items() if i % keep_every == 0}, (keep_every, order)
+print(len(whole))
+"""
+
+
+@pytest.mark.parametrize("threads", ["1", "4"])
+def test_grids_outlive_the_rest_of_their_sweep(datafile, threads):
+    path = str(datafile(VOLUME))
+    environment = dict(os.environ, VORLAN_NUM_THREADS=threads)
+    done = subprocess.run([sys.executable, "-c", GRIDS_OUTLIVE_THEIR_SWEEP, path], capture_output=True, text=True,
+                          env=environment, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "70"

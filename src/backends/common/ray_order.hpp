@@ -48,6 +48,19 @@ Coordinates gather_ray_coordinates(std::span<const std::size_t> order, const Ray
     return coordinates;
 }
 
+// Row r of `grid` (allocated by the caller: order.size() rows of any number
+// of gates) from ray order[r], as fill_moment_rows below fills its own grid.
+template <class WriteRow>
+void fill_moment_rows_into(Grid<float>& grid, std::span<const std::size_t> order, WriteRow&& write_row) {
+    const std::size_t gates = grid.columns();
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        const std::span<float> row(grid.row(r), gates);
+        const std::size_t written = write_row(order[r], row);
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(written, gates)), row.end(),
+                  std::numeric_limits<float>::quiet_NaN());
+    }
+}
+
 // An order.size() x gates grid whose row r holds the values of ray order[r]:
 // write_row(ray_index, row) writes the ray's values into the leading cells of
 // `row` (a span of `gates` floats) and returns how many it wrote, 0 for a ray
@@ -56,12 +69,7 @@ Coordinates gather_ray_coordinates(std::span<const std::size_t> order, const Ray
 template <class WriteRow>
 Grid<float> fill_moment_rows(std::span<const std::size_t> order, std::size_t gates, WriteRow&& write_row) {
     auto grid = Grid<float>::uninitialized(order.size(), gates);
-    for (std::size_t r = 0; r < order.size(); ++r) {
-        const std::span<float> row(grid.row(r), gates);
-        const std::size_t written = write_row(order[r], row);
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(written, gates)), row.end(),
-                  std::numeric_limits<float>::quiet_NaN());
-    }
+    fill_moment_rows_into(grid, order, std::forward<WriteRow>(write_row));
     return grid;
 }
 

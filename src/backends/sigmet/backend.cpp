@@ -19,16 +19,17 @@ using namespace std::string_view_literals;
 constexpr std::array<std::string_view, 2> EXTENSIONS = {"raw", "iris"};
 constexpr std::array<std::string_view, 2> MAGICS = {"\x17\x00"sv, "\x1b\x00"sv};
 
-// The parsed file and the size of its bytes, which bounds the read's grids.
+// The file's bytes, which the sweeps' bins are expanded from and whose size
+// bounds the read's grids, and the file parsed from them.
 struct ParsedFile {
+    std::vector<std::byte> bytes;
     SigmetFile file;
-    std::uint64_t input_bytes = 0;
 };
 
 Result<ParsedFile> parse_path(const std::string& path) {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
     VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes));
-    return ParsedFile{std::move(file), bytes.size()};
+    return ParsedFile{std::move(bytes), std::move(file)};
 }
 
 }  // namespace
@@ -51,14 +52,14 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    GridBudget budget(RADAR_GRID_BOUND, parsed.input_bytes);
-    return build_sigmet_sweep(file.sweeps[position], position, file.ranges, file.scan_mode_code,
+    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.size());
+    return build_sigmet_sweep(file.sweeps[position], position, file.ray_source, file.ranges, file.scan_mode_code,
                               present_codes(file.sweeps[position]), budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(parsed, parse_path(path));
-    GridBudget budget(RADAR_GRID_BOUND, parsed.input_bytes);
+    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.size());
     return build_sigmet_volume(std::move(parsed.file), path, budget);
 }
 
@@ -72,10 +73,8 @@ bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
 
 Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
     GridBudget budget(RADAR_GRID_BOUND, bytes.size());
-    auto file = parse_sigmet_file(bytes);
-    std::vector<std::byte>().swap(bytes);
-    if (!file) return std::move(file).error();
-    return build_sigmet_volume(std::move(file).value(), "<bytes>", budget);
+    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes));
+    return build_sigmet_volume(std::move(file), "<bytes>", budget);
 }
 
 }  // namespace vorlan::sigmet

@@ -8,25 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "backends/sigmet/converters.hpp"
+
 namespace vorlan::sigmet {
-
-// Raw bin value (one byte for 8-bit bins, the whole word for 16-bit bins),
-// Nyquist velocity (m/s) and wavelength (cm) to a physical value; raw 0
-// ("no data") gives NaN.
-using Converter = float (*)(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-
-float convert_dbz8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_vel8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_width8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_zdr8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_kdp8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_phidp8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_rhohv8(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_centered16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_width16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_rhohv16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_phidp16(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
-float convert_hclass(std::uint16_t raw, float nyquist_mps, float wavelength_cm);
 
 struct DataTypeInfo {
     std::string_view sigmet_name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "backends/common/byte_cursor.hpp"
 #include "backends/sigmet/data_types.hpp"
@@ -24,8 +25,6 @@ constexpr std::uint64_t RAYS_WRITTEN = 32;   // u16
 constexpr std::uint64_t FIXED_ANGLE = 34;    // u16 binary angle
 constexpr std::uint64_t BITS_PER_BIN = 36;   // i16
 constexpr std::uint64_t DATA_TYPE = 38;      // u16, low byte used
-constexpr std::size_t RAY_HEADER_WORDS = 6;
-constexpr std::uint16_t END_OF_RAY = 1;
 // Slots of a sweep whose first data header is missing.
 constexpr std::size_t DEFAULT_SLOTS = 360;
 
@@ -102,59 +101,57 @@ std::int16_t sweep_number_at(std::span<const std::byte> file, std::uint64_t reco
 // What one ray position of the stream held.
 enum class RayPosition { NothingRead, Empty, Written };
 
+// One ray position as decoded: what each data header delivered there and
+// the geometry its first data header gave.
+struct PositionRays {
+    RayPosition outcome = RayPosition::NothingRead;
+    RawRay geometry;
+    std::vector<CodedRay> by_header;
+};
+
 class SweepDecoder {
 public:
-    explicit SweepDecoder(const SweepWalkSetup& setup) : setup_(setup), ray_(setup.bin_count + RAY_HEADER_WORDS) {}
+    explicit SweepDecoder(const SweepWalkSetup& setup) : buffer_words_(setup.bin_count + RAY_HEADER_WORDS) {}
 
-    // Decodes one data type's ray into `slot`; false for an empty ray.
-    Result<bool> decode_ray(RecordWords& words, const DataHeader& header, bool sets_geometry, RawRay& slot) {
-        // Only words below the last ray's literal reach can be non-zero.
-        std::fill(ray_.begin(), ray_.begin() + static_cast<std::ptrdiff_t>(literal_end_), std::uint16_t{0});
-        literal_end_ = 0;
-        std::size_t write_position = 0;
-        bool empty = true;
-        zeros_only_ = true;
-        while (true) {
-            VORLAN_TRY_ASSIGN(code, words.read_record_u16());
-            if (code == END_OF_RAY) break;
-            empty = false;
-            zeros_only_ = zeros_only_ && code == 0;
-            const bool literal = (code & 0x8000u) != 0;
-            VORLAN_TRY(decode_rle_code(words, ray_, write_position, literal, static_cast<std::uint16_t>(code & 0x7FFFu)));
-            if (literal) literal_end_ = std::max(literal_end_, std::min(write_position, ray_.size()));
-        }
-        const DataTypeInfo* info = find_data_type(header.data_type);
-        if (empty) {
-            if (info) slot.values[info->code] = RayValues{};
-            return false;
-        }
-        if (info) slot.values[info->code] = convert_bins(header.bits_per_bin, *info);
-        if (sets_geometry) {
-            slot.azimuth_deg = centre_angle(ray_[0], ray_[2]);
-            slot.elevation_deg = signed_angle(centre_angle(ray_[1], ray_[3]));
-            slot.time_offset_s = static_cast<float>(ray_[5]);
-        }
-        return true;
-    }
-
-    // Decodes the rays of every data type at one ray position into `slot`.
-    // A ray cut by the next sweep's record, and zeros that run to the end of
-    // the file, are the writer's padding, not data: the words end there and
-    // the ray is dropped.
-    Result<RayPosition> decode_position(RecordWords& words, std::span<const DataHeader> headers, RawRay& slot) {
-        RayPosition position = RayPosition::NothingRead;
+    // Decodes the rays of every data type at one ray position into `rays`.
+    // Only the run-length codes and the first data type's ray header are
+    // read. A ray cut by the next sweep's record, and zeros that run to the
+    // end of the file, are the writer's padding, not data: the words end
+    // there and the ray is dropped.
+    Result<void> decode_position(RecordWords& words, std::span<const DataHeader> headers, PositionRays& rays) {
+        rays.outcome = RayPosition::NothingRead;
+        rays.geometry = RawRay{};
+        rays.by_header.assign(headers.size(), CodedRay{});
         for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
             const DataHeader& header = headers[t];
             if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
-            auto written = decode_ray(words, header, t == 0, slot);
-            if (!written) {
-                if (words.reached_other_sweep() || zeros_only_) break;
-                return std::move(written).error();
+            const std::uint64_t first_code = words.position();
+            std::array<std::uint16_t, RAY_HEADER_WORDS> head{};
+            ExpandedRay expanded;
+            auto status = expand_ray(words, buffer_words_, expanded,
+                                     [&](std::size_t first, const std::byte* bytes, std::size_t n) {
+                                         for (std::size_t j = 0; j < n && first + j < head.size(); ++j)
+                                             head[first + j] = RecordWords::word_at(bytes, j);
+                                     });
+            if (!status) {
+                if (words.reached_other_sweep() || expanded.zeros_only) break;
+                return std::move(status).error();
             }
-            if (*written) position = RayPosition::Written;
-            else if (position == RayPosition::NothingRead) position = RayPosition::Empty;
+            const bool known = find_data_type(header.data_type) != nullptr;
+            if (expanded.empty) {
+                if (known) rays.by_header[t] = CodedRay{first_code, header.bits_per_bin, RayContent::Empty};
+                if (rays.outcome == RayPosition::NothingRead) rays.outcome = RayPosition::Empty;
+                continue;
+            }
+            if (known) rays.by_header[t] = CodedRay{first_code, header.bits_per_bin, RayContent::Coded};
+            if (t == 0) {
+                rays.geometry.azimuth_deg = centre_angle(head[0], head[2]);
+                rays.geometry.elevation_deg = signed_angle(centre_angle(head[1], head[3]));
+                rays.geometry.time_offset_s = static_cast<float>(head[5]);
+            }
+            rays.outcome = RayPosition::Written;
         }
-        return position;
+        return Ok{};
     }
 
     // Reads on over the positions a counted sweep leaves empty after its
@@ -163,52 +160,45 @@ public:
     void skip_empty_positions(RecordWords& words, std::span<const DataHeader> headers) {
         while (true) {
             RecordWords ahead = words;
-            RawRay unused;
-            auto position = decode_position(ahead, headers, unused);
-            if (!position || *position != RayPosition::Empty) return;
+            if (!decode_position(ahead, headers, scratch_) || scratch_.outcome != RayPosition::Empty) return;
             words = ahead;
         }
     }
 
 private:
-    // 8 to 15 bits per bin pack two bins per word, low byte first; any other
-    // width (16 and up, or negative) is one bin per word. Packed bins go
-    // through a table of the converter's 256 results, the same float32
-    // values as converting each bin.
-    RayValues convert_bins(std::int16_t bits_per_bin, const DataTypeInfo& info) {
-        const bool packed = bits_per_bin >= 8 && bits_per_bin < 16;
-        const std::size_t data_words = literal_end_ > RAY_HEADER_WORDS ? literal_end_ - RAY_HEADER_WORDS : 0;
-        const std::size_t reached = std::min<std::size_t>(setup_.bin_count, packed ? 2 * data_words : data_words);
-        const std::uint16_t* words = ray_.data() + RAY_HEADER_WORDS;
-        RayValues values;
-        values.head.resize(reached);
-        if (packed) {
-            const std::array<float, 256>& table = byte_table(info);
-            for (std::size_t i = 0; i < reached; ++i) values.head[i] = table[i % 2 == 0 ? words[i / 2] & 0xFFu : words[i / 2] >> 8];
-        } else {
-            for (std::size_t i = 0; i < reached; ++i)
-                values.head[i] = info.converter(words[i], setup_.nyquist_velocity_mps, setup_.wavelength_cm);
-        }
-        values.tail = info.converter(0, setup_.nyquist_velocity_mps, setup_.wavelength_cm);
-        return values;
-    }
-
-    const std::array<float, 256>& byte_table(const DataTypeInfo& info) {
-        auto [entry, added] = byte_tables_.try_emplace(info.code);
-        if (added)
-            for (unsigned raw = 0; raw < 256; ++raw)
-                entry->second[raw] = info.converter(static_cast<std::uint16_t>(raw), setup_.nyquist_velocity_mps, setup_.wavelength_cm);
-        return entry->second;
-    }
-
-    const SweepWalkSetup& setup_;
-    std::vector<std::uint16_t> ray_;
-    std::size_t literal_end_ = 0;  // first word of ray_ no literal run of the current ray reached
-    bool zeros_only_ = false;      // every code word of the current ray so far was 0
-    std::unordered_map<std::uint8_t, std::array<float, 256>> byte_tables_;
+    std::size_t buffer_words_;
+    PositionRays scratch_;
 };
 
+// The sweep's list of known data types, one entry per type with a slot each,
+// and for each data header the index of its type's entry (none for an
+// unknown type).
+std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::span<const DataHeader> headers) {
+    std::vector<std::optional<std::size_t>> entry_of_header;
+    for (const DataHeader& header : headers) {
+        const DataTypeInfo* info = find_data_type(header.data_type);
+        if (info == nullptr) {
+            entry_of_header.emplace_back();
+            continue;
+        }
+        const auto same = [&](const DataTypeRays& rays) { return rays.code == info->code; };
+        auto found = std::find_if(sweep.data_types.begin(), sweep.data_types.end(), same);
+        if (found == sweep.data_types.end()) {
+            sweep.data_types.push_back(DataTypeRays{info->code, std::vector<CodedRay>(sweep.rays.size())});
+            found = sweep.data_types.end() - 1;
+        }
+        entry_of_header.emplace_back(static_cast<std::size_t>(found - sweep.data_types.begin()));
+    }
+    return entry_of_header;
+}
+
 }  // namespace
+
+const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
+    for (const DataTypeRays& rays : data_types)
+        if (rays.code == code) return &rays;
+    return nullptr;
+}
 
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup) {
     std::vector<RawSweep> sweeps;
@@ -231,18 +221,20 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
             slots = slot_count(headers.front());
         }
         sweep.rays.resize(slots);
+        const auto entry_of_header = add_data_types(sweep, headers);
 
         // Where the rays written are counted, a position left empty in every
         // data type is not one of them and takes no slot.
         const bool counted = !headers.empty() && counts_rays_written(headers.front());
         RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
+        PositionRays position;
         for (std::size_t filled = 0; filled < sweep.rays.size();) {
-            RawRay& slot = sweep.rays[filled];
-            VORLAN_TRY_ASSIGN(position, decoder.decode_position(words, headers, slot));
-            if (counted && position == RayPosition::Empty) {
-                slot = RawRay{};
-                continue;
-            }
+            VORLAN_TRY(decoder.decode_position(words, headers, position));
+            if (counted && position.outcome == RayPosition::Empty) continue;
+            sweep.rays[filled] = position.geometry;
+            for (std::size_t t = 0; t < headers.size(); ++t)
+                if (entry_of_header[t] && position.by_header[t].content != RayContent::Absent)
+                    sweep.data_types[*entry_of_header[t]].rays[filled] = position.by_header[t];
             ++filled;
         }
         if (counted) decoder.skip_empty_positions(words, headers);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "errors.hpp"
@@ -15,21 +14,28 @@
 
 namespace vorlan::sigmet {
 
-// The converted bins of one data type's ray: `head` as decoded, then `tail`
-// for every later bin (bins no literal run reached hold raw 0, no data; an
-// empty ray is all NaN). Memory follows the words the file holds, not the header's
-// bin count.
-struct RayValues {
-    std::vector<float> head;
-    float tail = std::numeric_limits<float>::quiet_NaN();
+// Every ray opens with these words (angles, bins, time) before its bins.
+inline constexpr std::size_t RAY_HEADER_WORDS = 6;
 
-    float at(std::size_t bin) const noexcept { return bin < head.size() ? head[bin] : tail; }
+// What one data type delivered at a ray slot.
+enum class RayContent : std::uint8_t { Absent, Empty, Coded };
+
+// Where one data type's ray of a slot lies in the file: its bins are
+// expanded and converted only when its grid is built.
+struct CodedRay {
+    std::uint64_t first_code = 0;  // offset of its first run-length code word
+    std::int16_t bits_per_bin = 0;  // of its data header
+    RayContent content = RayContent::Absent;
+};
+
+// The rays of one known data type, one per slot of the sweep.
+struct DataTypeRays {
+    std::uint8_t code = 0;
+    std::vector<CodedRay> rays;
 };
 
 // One ray slot of a sweep.
 struct RawRay {
-    // The bins of each known data type this ray delivered, bin_count each.
-    std::unordered_map<std::uint8_t, RayValues> values;
     // Both at the centre of the ray's start and end angles.
     float azimuth_deg = std::numeric_limits<float>::quiet_NaN();    // [0, 360)
     float elevation_deg = std::numeric_limits<float>::quiet_NaN();  // (-180, 180]
@@ -38,9 +44,15 @@ struct RawRay {
 
 struct RawSweep {
     std::vector<RawRay> rays;  // file order
+    // Each known data type of the data headers once, in header order; of two
+    // headers of one type the later delivery replaces the earlier.
+    std::vector<DataTypeRays> data_types;
     UtcDateTime start_time;    // of the first data header
     std::uint32_t index = 0;   // 0-based position in the file
     float fixed_angle_deg = 0.0f;
+
+    // The rays of `code`, or nullptr when no header of the sweep has it.
+    const DataTypeRays* rays_of(std::uint8_t code) const noexcept;
 };
 
 // What the walk needs from the task configuration.
@@ -63,8 +75,8 @@ struct SweepWalkSetup {
 // of the file or at a first record whose sweep number is neither 0 nor the
 // expected one. Fails with MalformedRecord when a ray is cut short (other
 // than by zero padding) or overruns its buffer, or for an invalid
-// data-header time. Holds one ray buffer of bin_count + 6 words; each ray
-// keeps only the bins its literal runs reached.
+// data-header time. Keeps, per slot and data type, where the ray lies; reads
+// only the run-length codes and the ray header words.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
 
 }  // namespace vorlan::sigmet

@@ -3,11 +3,13 @@
 // record's 12-byte header stepped over, and its run-length codes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
-#include "backends/common/byte_cursor.hpp"
+#include "backends/sigmet/product_header.hpp"
 #include "errors.hpp"
 
 namespace vorlan::sigmet {
@@ -24,9 +26,9 @@ public:
     // counted from its first byte).
     RecordWords(std::span<const std::byte> file, std::uint64_t start, std::int32_t sweep_number) noexcept;
 
-    std::uint64_t position() const noexcept { return cursor_.offset(); }
+    std::uint64_t position() const noexcept { return position_; }
     // True at the end of the file and at a record of another sweep.
-    bool at_end() const noexcept { return cursor_.remaining() == 0; }
+    bool at_end() const noexcept { return position_ >= end_; }
     // The words ended at a record whose sweep number is neither 0 nor this
     // sweep's: the sweep wrote fewer rays than it has slots.
     bool reached_other_sweep() const noexcept { return reached_other_sweep_; }
@@ -39,27 +41,113 @@ public:
     // record of another sweep ends the words there instead. MalformedRecord
     // "unexpected EOF reading u16" at the position when no word is left (or
     // the record header there is cut short).
-    Result<std::uint16_t> read_record_u16();
+    Result<std::uint16_t> read_record_u16() {
+        if (position_ + 2 > record_end_) return read_across_record();
+        const std::uint16_t word = load(position_);
+        pass_words(1);
+        return word;
+    }
+
+    // Reads `count` words as that many read_record_u16 calls would, handing
+    // them over in runs that lie in one record: take(bytes, n) with the
+    // little-endian bytes of n words. Fails where the first failing call would.
+    template <class Take>
+    Result<void> read_words(std::size_t count, Take&& take) {
+        while (count > 0) {
+            if (position_ + 2 > record_end_) {
+                VORLAN_TRY_ASSIGN(word, read_across_record());
+                const std::byte bytes[2] = {std::byte(word & 0xFFu), std::byte(word >> 8)};
+                take(bytes, std::size_t{1});
+                --count;
+                continue;
+            }
+            const std::size_t n = std::min(count, static_cast<std::size_t>((record_end_ - position_) / 2));
+            take(file_.data() + position_, n);
+            pass_words(n);
+            count -= n;
+        }
+        return Ok{};
+    }
+
+    // Word i of a run handed over by read_words.
+    static std::uint16_t word_at(const std::byte* bytes, std::size_t i) noexcept {
+        return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
+                                          std::to_integer<unsigned>(bytes[2 * i + 1]) << 8);
+    }
 
 private:
+    std::uint16_t load(std::uint64_t at) const noexcept { return word_at(file_.data() + at, 0); }
+    // Moves past `n` words that lie before record_end_; at a record
+    // boundary the next record is entered at once.
+    void pass_words(std::size_t n) noexcept {
+        position_ += 2 * n;
+        last_word_end_ = position_;
+        if (position_ == record_end_) after_record_end();
+    }
+    // Out of line: the word at a record header, a cut record header or the
+    // end of the words.
+    Result<std::uint16_t> read_across_record();
+    void after_record_end() noexcept;
     // At a record boundary before the end: steps over this sweep's record
     // header, or ends the words at another sweep's record; false, without
     // moving, for a header cut by the end of the file.
-    bool enter_record();
+    bool enter_record() noexcept;
+    // The end of the words that can be read without looking at a record
+    // header: the next boundary or the end; the position itself at a boundary.
+    void find_record_end() noexcept;
 
     std::span<const std::byte> file_;
-    ByteCursor cursor_;
+    std::uint64_t position_;
+    std::uint64_t end_;
+    std::uint64_t record_end_ = 0;
     std::uint64_t last_word_end_;
     std::int32_t sweep_number_;
     bool reached_other_sweep_ = false;
 };
 
-// Applies code word `count` (low 15 bits) with `literal` (bit 15) to `ray`
-// at `write_position`: a literal run copies the next count words (those past
-// the end of `ray` are read and dropped), a zero run only advances the
-// position. MalformedRecord "RLE decode wrote {} past end of {}-word ray
-// buffer" when the position ends more than 64 words past the end.
-Result<void> decode_rle_code(RecordWords& words, std::span<std::uint16_t> ray, std::size_t& write_position,
-                             bool literal, std::uint16_t count);
+// How a ray's run-length codes came out, as far as they were read.
+struct ExpandedRay {
+    bool empty = true;        // its first code word ended it
+    bool zeros_only = true;   // every code word before the end was 0
+};
+
+// Expands one ray from the words at `words` into a ray buffer of
+// `buffer_words` words that starts all zero: a literal run (bit 15) copies
+// the next count words (low 15 bits; those past the buffer's end are read
+// and dropped), a zero run only advances the write position, word 1 ends
+// the ray. The words that land in the buffer go to take(first_position,
+// bytes, n); `ray` tells what the codes read so far were, also when the
+// expansion fails. MalformedRecord "RLE decode wrote {} past end of {}-word ray
+// buffer" when the write position ends more than 64 words past the end;
+// "unexpected EOF reading u16" from the words.
+template <class Take>
+Result<void> expand_ray(RecordWords& words, std::size_t buffer_words, ExpandedRay& ray, Take&& take) {
+    // A zero run may overshoot the ray buffer by this many words before the
+    // ray counts as corrupt.
+    constexpr std::size_t OVERSHOOT_WORDS = 64;
+    constexpr std::uint16_t END_OF_RAY = 1;
+    ray = ExpandedRay{};
+    std::size_t write_position = 0;
+    while (true) {
+        VORLAN_TRY_ASSIGN(code, words.read_record_u16());
+        if (code == END_OF_RAY) return Ok{};
+        ray.empty = false;
+        ray.zeros_only = ray.zeros_only && code == 0;
+        const std::size_t count = code & 0x7FFFu;
+        if ((code & 0x8000u) != 0) {
+            VORLAN_TRY(words.read_words(count, [&](const std::byte* bytes, std::size_t n) {
+                if (write_position < buffer_words) take(write_position, bytes, std::min(n, buffer_words - write_position));
+                write_position += n;
+            }));
+        } else {
+            write_position += count;
+        }
+        if (write_position > buffer_words + OVERSHOOT_WORDS)
+            return RadarError::malformed_record(words.position(), "RLE decode wrote " +
+                                                                      std::to_string(write_position - buffer_words) +
+                                                                      " past end of " + std::to_string(buffer_words) +
+                                                                      "-word ray buffer");
+    }
+}
 
 }  // namespace vorlan::sigmet

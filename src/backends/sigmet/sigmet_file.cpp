@@ -31,6 +31,7 @@ Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file) {
                                task.nyquist_velocity_mps, task.wavelength_cm, task.data_types};
     VORLAN_TRY_ASSIGN(sweeps, read_raw_sweeps(file, setup));
     parsed.sweeps = std::move(sweeps);
+    parsed.ray_source = RaySource{file, task.bin_count, task.nyquist_velocity_mps, task.wavelength_cm};
     return parsed;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backends/sigmet/raw_sweeps.hpp"
+#include "backends/sigmet/ray_bins.hpp"
 #include "errors.hpp"
 #include "util/datetime.hpp"
 
@@ -20,6 +21,7 @@ struct SigmetFile {
     std::string task_name;
     std::vector<float> ranges;  // metres, one per output bin
     std::vector<RawSweep> sweeps;
+    RaySource ray_source;  // borrows the parsed buffer: the sweeps' bins lie there
     double latitude_deg = 0.0;
     double longitude_deg = 0.0;
     double altitude_m = 0.0;
@@ -32,7 +34,8 @@ struct SigmetFile {
 
 // Parses the whole file held in `file`: layout, ingest header, task
 // configuration, then every sweep with all its rays. The first failing step
-// decides the error. Reads `file` only.
+// decides the error. Reads `file` only; the result borrows it for building
+// the sweeps.
 Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file);
 
 }  // namespace vorlan::sigmet

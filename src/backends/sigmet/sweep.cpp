@@ -12,9 +12,11 @@
 #include "backends/common/metadata.hpp"
 #include "backends/common/ray_order.hpp"
 #include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/ray_bins.hpp"
 #include "backends/sigmet/task_configuration.hpp"
 #include "util/datetime.hpp"
 #include "util/grid.hpp"
+#include "util/grid_buffer.hpp"
 #include "util/pool.hpp"
 #include "util/text.hpp"
 
@@ -23,8 +25,8 @@ namespace {
 
 namespace common = backends::common;
 
-Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size_t> order, std::size_t gates,
-                                const DataTypeInfo& info, GridBudget& budget) {
+// The moment of `info` with its names and units, its grid not yet built.
+Result<MomentData> describe_moment(const DataTypeInfo& info) {
     MomentData moment;
     moment.name = std::string(info.moment);
     if (info.units_override) {
@@ -41,23 +43,32 @@ Result<MomentData> build_moment(const RawSweep& sweep, std::span<const std::size
     moment.fill_value = std::numeric_limits<float>::quiet_NaN();
     moment.scale_factor = 1.0f;
     moment.add_offset = 0.0f;
-    VORLAN_TRY(budget.charge(order.size(), gates));
-    // One row buffer reused ray after ray: clang 14 cannot instantiate the
-    // standard range views of libstdc++ 12.
-    std::vector<float> bins(gates);
-    moment.data = common::fill_moment_grid(order, gates, [&](std::size_t slot) -> std::optional<std::span<const float>> {
-        const auto& values = sweep.rays[slot].values;
-        const auto found = values.find(info.code);
-        if (found == values.end()) return std::nullopt;
-        for (std::size_t bin = 0; bin < gates; ++bin) bins[bin] = found->second.at(bin);
-        return std::span<const float>(bins);
-    });
     return moment;
+}
+
+// Row r of `grid` from the rays of `info` at slot order[r].
+Result<void> fill_grid(Grid<float>& grid, const RawSweep& sweep, const RaySource& source,
+                       std::span<const std::size_t> order, const DataTypeInfo& info) {
+    const DataTypeRays* rays = sweep.rays_of(info.code);
+    const RayBins bins(source, info, static_cast<std::int32_t>(sweep.index) + 1);
+    std::optional<RadarError> failure;
+    common::fill_moment_rows_into(grid, order, [&](std::size_t slot, std::span<float> row) -> std::size_t {
+        if (rays == nullptr || failure) return 0;
+        auto written = bins.write_row(rays->rays[slot], row);
+        if (!written) {
+            failure = std::move(written).error();
+            return 0;
+        }
+        return *written;
+    });
+    if (failure) return std::move(*failure);
+    return Ok{};
 }
 
 }  // namespace
 
-Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
+                                     std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
                                      GridBudget& budget) {
     if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
@@ -86,16 +97,25 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, s
         const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
         if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
     }
+    const std::size_t rays = sweep.rays.size();
+    const std::size_t gates = ranges.size();
+    std::vector<MomentData> moments;
+    for (const DataTypeInfo* info : supplying) {
+        VORLAN_TRY_ASSIGN(moment, describe_moment(*info));
+        VORLAN_TRY(budget.charge(rays, gates));
+        moments.push_back(std::move(moment));
+    }
+    // One allocation for the sweep's grids: on one worker it gets huge pages
+    // though each grid alone is smaller than one.
+    const std::vector<std::size_t> grid_bytes(moments.size(), rays * gates * sizeof(float));
+    const std::vector<void*> buffers = grid_buffer::allocate_together(grid_bytes);
+    for (std::size_t m = 0; m < moments.size(); ++m)
+        moments[m].data = Grid<float>::adopt_uninitialized(buffers[m], rays, gates);
     // Moments of one sweep are built in parallel too: a one-sweep volume
     // would otherwise build on one core.
-    const auto spread =
-        pool::spread_for_grid_bytes(sweep.rays.size() * ranges.size() * supplying.size() * sizeof(float));
-    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(
-                                   supplying.size(),
-                                   [&](std::size_t m) {
-                                       return build_moment(sweep, order, ranges.size(), *supplying[m], budget);
-                                   },
-                                   spread)));
+    VORLAN_TRY((pool::for_each_index<RadarError>(
+        moments.size(), [&](std::size_t m) { return fill_grid(moments[m].data, sweep, source, order, *supplying[m]); },
+        pool::spread_for_grid_bytes(rays * gates * moments.size() * sizeof(float)))));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
 
     SweepMetadata& metadata = built.metadata;

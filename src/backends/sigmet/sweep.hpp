@@ -7,20 +7,22 @@
 #include <span>
 
 #include "backends/sigmet/raw_sweeps.hpp"
+#include "backends/sigmet/ray_bins.hpp"
 #include "errors.hpp"
 #include "records.hpp"
 #include "util/grid_budget.hpp"
 
 namespace vorlan::sigmet {
 
-// Builds `sweep` (position `index`, used only in error texts) over
-// the range axis `ranges`, one moment per code of `codes` (in DATA_TYPES
+// Builds `sweep` (position `index`, used only in error texts), its bins
+// expanded from `source`, over the range axis `ranges`, one moment per code of `codes` (in DATA_TYPES
 // order; a code whose moment name is already built is skipped). Rays are
 // sorted by elevation for RHI (scan mode code 1), else by azimuth.
 // MalformedRecord "sweep {} has no rays" for a sweep without slots;
 // DataConversion for a moment without CF metadata or a grid that `budget`
 // refuses. Allocates the grids (throws std::bad_alloc when memory runs out).
-Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::span<const float> ranges,
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
+                                     std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
                                      GridBudget& budget);
 

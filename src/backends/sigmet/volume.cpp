@@ -1,6 +1,7 @@
 // Volume building: metadata on the calling thread, sweeps on the pool.
 #include "backends/sigmet/volume.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "backends/sigmet/data_types.hpp"
@@ -12,8 +13,9 @@ namespace vorlan::sigmet {
 
 std::vector<std::uint8_t> present_codes(const RawSweep& sweep) {
     std::array<bool, 256> seen{};
-    for (const RawRay& ray : sweep.rays)
-        for (const auto& [code, values] : ray.values) seen[code] = true;
+    for (const DataTypeRays& rays : sweep.data_types)
+        seen[rays.code] = std::any_of(rays.rays.begin(), rays.rays.end(),
+                                      [](const CodedRay& ray) { return ray.content != RayContent::Absent; });
     std::vector<std::uint8_t> codes;
     for (const DataTypeInfo& row : DATA_TYPES)
         if (seen[row.code]) codes.push_back(row.code);
@@ -32,7 +34,7 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source,
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(
                                   file.sweeps.size(),
                                   [&](std::size_t i) {
-                                      return build_sigmet_sweep(file.sweeps[i], i, file.ranges, file.scan_mode_code,
+                                      return build_sigmet_sweep(file.sweeps[i], i, file.ray_source, file.ranges, file.scan_mode_code,
                                                                 codes[i], budget);
                                   },
                                   pool::spread_for_grid_bytes(cells * sizeof(float)))));

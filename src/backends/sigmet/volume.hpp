@@ -14,13 +14,14 @@
 
 namespace vorlan::sigmet {
 
-// Every data type code with a values entry in any ray of `sweep`, in
-// DATA_TYPES order.
+// Every data type code that delivered a ray (empty ones too) at any slot of
+// `sweep`, in DATA_TYPES order.
 std::vector<std::uint8_t> present_codes(const RawSweep& sweep);
 
 // The metadata, then every sweep built on the worker pool from the codes
 // present in that sweep; the first error stored by a worker fails the whole
-// volume, as does a grid that `budget` refuses. Releases `file` once done.
+// volume, as does a grid that `budget` refuses. Releases `file` once done;
+// the buffer it borrows must live until then.
 Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "backends/sigmet/data_types.hpp"
+#include "backends/sigmet/ray_bins.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/tests/iris_fixture.hpp"
 
@@ -24,12 +26,27 @@ SigmetFile parsed_ok(IrisFile& file) {
     return parsed.ok() ? std::move(parsed).value() : SigmetFile{};
 }
 
-// The `bins` values of `code` in `ray`, if it has an entry.
-std::optional<std::vector<float>> values_of(const RawRay& ray, std::uint8_t code, std::size_t bins = 4) {
-    const auto found = ray.values.find(code);
-    if (found == ray.values.end()) return std::nullopt;
-    std::vector<float> values;
-    for (std::size_t bin = 0; bin < bins; ++bin) values.push_back(found->second.at(bin));
+// What data type `code` delivered at `slot` of sweep `sweep`.
+RayContent content_of(const SigmetFile& parsed, std::size_t sweep, std::size_t slot, std::uint8_t code) {
+    const DataTypeRays* rays = parsed.sweeps.at(sweep).rays_of(code);
+    return rays == nullptr ? RayContent::Absent : rays->rays.at(slot).content;
+}
+
+// The data types that delivered a ray at `slot` of sweep `sweep`.
+std::size_t types_delivered(const SigmetFile& parsed, std::size_t sweep, std::size_t slot) {
+    return static_cast<std::size_t>(std::ranges::count_if(parsed.sweeps.at(sweep).data_types, [&](const DataTypeRays& rays) {
+        return rays.rays.at(slot).content != RayContent::Absent;
+    }));
+}
+
+// The first `bins` values of `code` at `slot` of sweep `sweep`, if it delivered a ray there.
+std::optional<std::vector<float>> values_of(const SigmetFile& parsed, std::size_t sweep, std::size_t slot,
+                                            std::uint8_t code, std::size_t bins = 4) {
+    if (content_of(parsed, sweep, slot, code) == RayContent::Absent) return std::nullopt;
+    std::vector<float> values(bins, std::numeric_limits<float>::quiet_NaN());
+    const RayBins ray_bins(parsed.ray_source, *find_data_type(code), static_cast<std::int32_t>(sweep) + 1);
+    auto written = ray_bins.write_row(parsed.sweeps.at(sweep).rays_of(code)->rays.at(slot), values);
+    if (!written) ADD_FAILURE() << written.error().display();
     return values;
 }
 
@@ -57,8 +74,8 @@ TEST(SigmetRawSweeps, SweepEndingOnARecordBoundaryIsFollowedByTheNextRecord) {
     ASSERT_EQ(parsed.sweeps.size(), 2u);
     EXPECT_EQ(parsed.sweeps[1].index, 1u);
     EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
-    EXPECT_EQ(*values_of(parsed.sweeps[0].rays[3], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(*values_of(parsed.sweeps[1].rays[0], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(*values_of(parsed, 0, 3, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(*values_of(parsed, 1, 0, 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
 }
 
 // Zero padding after the last ray, to the end of the file, ends the sweep as
@@ -77,7 +94,7 @@ TEST(SigmetRawSweeps, FileEndingBetweenRaysOrInZeroPaddingLeavesTheRemainingSlot
             EXPECT_TRUE(std::isnan(rays[r].azimuth_deg)) << padding_words;
             EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
             EXPECT_EQ(rays[r].time_offset_s, 0.0f);
-            EXPECT_TRUE(rays[r].values.empty());
+            EXPECT_EQ(types_delivered(parsed, 0, r), 0u);
         }
     }
 }
@@ -151,7 +168,7 @@ TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
         for (std::size_t r = 0; r < rays.size(); ++r) {
             EXPECT_EQ(rays[r].elevation_deg, static_cast<float>(0x0100 * (r + 1) * 360.0 / 65536.0));
             EXPECT_EQ(rays[r].azimuth_deg, 90.0f);
-            EXPECT_EQ(values_of(rays[r], 9, 1000), std::vector<float>(1000, 1.0f));
+            EXPECT_EQ(values_of(parsed, k, r, 9, 1000), std::vector<float>(1000, 1.0f));
         }
     }
 
@@ -162,11 +179,13 @@ TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
     ASSERT_EQ(uncounted.sweeps.size(), 2u);
     const auto& first = uncounted.sweeps[0].rays;
     ASSERT_EQ(first.size(), 3600u);
-    EXPECT_EQ(std::ranges::count_if(first, [](const RawRay& ray) { return !ray.values.empty(); }), 5);
+    std::size_t delivering = 0;
+    for (std::size_t r = 0; r < first.size(); ++r) delivering += types_delivered(uncounted, 0, r);
+    EXPECT_EQ(delivering, 5u);
     EXPECT_FALSE(std::isnan(first[4].elevation_deg));
     EXPECT_TRUE(std::isnan(first[5].elevation_deg));
     EXPECT_EQ(uncounted.sweeps[1].rays.size(), 4u);
-    EXPECT_EQ(values_of(uncounted.sweeps[1].rays[3], 9, 1000), std::vector<float>(1000, 1.0f));
+    EXPECT_EQ(values_of(uncounted, 1, 3, 9, 1000), std::vector<float>(1000, 1.0f));
 }
 
 // A ray position empty in every data type is not a ray written: where the
@@ -225,12 +244,12 @@ TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords
         ASSERT_EQ(first.size(), 3u);
         for (std::size_t r = 0; r < 3; ++r) {
             EXPECT_EQ(first[r].time_offset_s, static_cast<float>(r + 1));
-            EXPECT_EQ(*values_of(first[r], 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+            EXPECT_EQ(*values_of(parsed, 0, r, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
         }
         EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
         ASSERT_EQ(parsed.sweeps[1].rays.size(), 4u);
         EXPECT_EQ(parsed.sweeps[1].rays[3].time_offset_s, 3.0f);
-        EXPECT_EQ(*values_of(parsed.sweeps[1].rays[3], 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(*values_of(parsed, 1, 3, 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
     }
 }
 
@@ -239,9 +258,9 @@ TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
     file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
     const SigmetFile parsed = parsed_ok(file);
     const auto& rays = parsed.sweeps.at(0).rays;
-    ASSERT_TRUE(values_of(rays[0], 2));
-    EXPECT_TRUE(std::ranges::all_of(*values_of(rays[0], 2), [](float v) { return std::isnan(v); }));
-    EXPECT_TRUE(rays[0].values.at(2).head.empty());
+    ASSERT_TRUE(values_of(parsed, 0, 0, 2));
+    EXPECT_TRUE(std::ranges::all_of(*values_of(parsed, 0, 0, 2), [](float v) { return std::isnan(v); }));
+    EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Empty);
     EXPECT_TRUE(std::isnan(rays[0].azimuth_deg));
     EXPECT_EQ(rays[1].azimuth_deg, 46.40625f);
     EXPECT_EQ(rays[1].elevation_deg, 1.40625f);
@@ -275,8 +294,8 @@ TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
     // A literal run that stops short: the bins after it hold raw 0, no data.
     file.ray(0, 0, 0, 0, {LOW});
     const SigmetFile parsed = parsed_ok(file);
-    EXPECT_EQ(*values_of(parsed.sweeps.at(0).rays[0], 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
-    const std::vector<float> short_ray = *values_of(parsed.sweeps.at(0).rays[1], 2, 5);
+    EXPECT_EQ(*values_of(parsed, 0, 0, 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
+    const std::vector<float> short_ray = *values_of(parsed, 0, 1, 2, 5);
     EXPECT_EQ(short_ray[0], 0.0f);
     EXPECT_EQ(short_ray[1], 1.0f);
     EXPECT_TRUE(std::all_of(short_ray.begin() + 2, short_ray.end(), [](float v) { return std::isnan(v); }));
@@ -286,8 +305,8 @@ TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
     IrisFile accepted;
     accepted.begin_sweep(1, {{}}).words({20, 1});
     const SigmetFile parsed = parsed_ok(accepted);
-    EXPECT_TRUE(std::ranges::all_of(*values_of(parsed.sweeps.at(0).rays[0], 2), [](float v) { return std::isnan(v); }));
-    EXPECT_TRUE(parsed.sweeps.at(0).rays[0].values.at(2).head.empty());  // nothing stored for a run of zeros
+    EXPECT_TRUE(std::ranges::all_of(*values_of(parsed, 0, 0, 2), [](float v) { return std::isnan(v); }));
+    EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Coded);  // a run of zeros is a ray, not an empty one
 
     IrisFile refused;
     refused.begin_sweep(1, {{}}).words({80, 1});
@@ -304,8 +323,8 @@ TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 1, 65535});
     const SigmetFile narrow_parsed = parsed_ok(narrow);
     const RawRay& ray = narrow_parsed.sweeps.at(0).rays[0];
-    EXPECT_FALSE(values_of(ray, 2));
-    EXPECT_EQ(*values_of(ray, 9), (std::vector<float>{0.0f, 1.0f, -327.67f, 327.67f}));
+    EXPECT_FALSE(values_of(narrow_parsed, 0, 0, 2));
+    EXPECT_EQ(*values_of(narrow_parsed, 0, 0, 9), (std::vector<float>{0.0f, 1.0f, -327.67f, 327.67f}));
     EXPECT_TRUE(std::isnan(ray.azimuth_deg));  // only the first header's ray sets the geometry
 
     IrisFile unknown;
@@ -313,8 +332,8 @@ TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     unknown.ray(0x2000, 0, 0x2000, 0, {9, 9, 9, 9}).ray(0, 0, 0, 0, {LOW, HIGH});
     const SigmetFile unknown_parsed = parsed_ok(unknown);
     const RawRay& first = unknown_parsed.sweeps.at(0).rays[0];
-    EXPECT_EQ(first.values.size(), 1u);
-    EXPECT_EQ(*values_of(first, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(types_delivered(unknown_parsed, 0, 0), 1u);
+    EXPECT_EQ(*values_of(unknown_parsed, 0, 0, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(first.azimuth_deg, 45.0f);
 }
 

@@ -17,7 +17,7 @@ TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
     const std::vector<float> ranges(65535, 0.0f);
     const std::vector<std::uint8_t> codes = {9};
     GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto built = build_sigmet_sweep(sweep, 3, ranges, 4, codes, budget);
+    auto built = build_sigmet_sweep(sweep, 3, RaySource{}, ranges, 4, codes, budget);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().display(),
               "Data conversion error: sweep 3 grid (32767, 65535) exceeds 268435456 cells");
@@ -30,7 +30,7 @@ TEST(SigmetSweepBound, GridsPastTheReadsBudgetAreRefused) {
     const std::vector<std::uint8_t> codes = {9};
     GridBudget budget(RADAR_GRID_BOUND, 0);
     ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - 19, 1));
-    auto built = build_sigmet_sweep(sweep, 0, ranges, 4, codes, budget);
+    auto built = build_sigmet_sweep(sweep, 0, RaySource{}, ranges, 4, codes, budget);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().display(),
               "Data conversion error: grid (4, 5) would take this read past its bound of 67108864 cells "
