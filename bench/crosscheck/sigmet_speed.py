@@ -2,7 +2,7 @@
 
 Usage: python sigmet_speed.py [ROUNDS] (default 7), from any environment. Each round runs
 sigmet_timing.py once per reader, each in a fresh process (_vorlan with VORLAN_NUM_THREADS
-set), one untimed and one timed read of every case; the readers alternate round by round
+set), one untimed and REPEATS timed reads of every case (their median); the readers alternate round by round
 and the table gives the median of the rounds, in milliseconds, with the one-minute load
 average before and after. Ratios: Py-ART / _vorlan, _vorlan 1 worker / floor, and
 _vorlan 1 worker / 8 workers.
@@ -20,6 +20,11 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 PROJECT = ROOT / ".venv" / "bin" / "python"
 PEERS = ROOT / "bench" / ".venv-peers" / "bin" / "python"
+
+# Timed reads per case in each process, after its untimed one: the first reads
+# of a process still pay for its allocator's warm-up (a second read of
+# SUR210819000227 takes 9-25 ms, the fourth on 7 ms).
+REPEATS = 5
 
 # Column, interpreter, reader, worker threads.
 READERS = (
@@ -39,7 +44,7 @@ def one_round(folder, round_index):
         if threads:
             env["VORLAN_NUM_THREADS"] = threads
         target = pathlib.Path(folder) / f"{reader}-{threads}-{round_index}.json"
-        subprocess.run([str(python), str(HERE / "sigmet_timing.py"), reader, str(target), "1"], env=env,
+        subprocess.run([str(python), str(HERE / "sigmet_timing.py"), reader, str(target), str(REPEATS)], env=env,
                        check=True, stdout=subprocess.DEVNULL)
         results = json.loads(target.read_text())["results"]
         times[column] = {case: entry.get("median_s") for case, entry in results.items()}
