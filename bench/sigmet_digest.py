@@ -1,11 +1,11 @@
 """A digest of everything the SIGMET reads of _vorlan give, to show that a change reads nothing differently.
 
 Usage: python bench/sigmet_digest.py > DIGEST.txt, before and after a change, then diff.
-One line per input and path (read_sigmet, read_sigmet_bytes, scan_sigmet): a hash of every
-grid's bytes, coordinate, attribute and metadata field, or the error text where the read
-fails. Inputs: every SIGMET file of the test data (VORLAN_TESTDATA, default
-../shared/testdata) and of ../shared/bad-input, and copies of them cut short or with bytes
-changed (fixed seeds, so both runs read the same copies).
+One line per input and path (read_sigmet, read_sigmet_bytes, scan_sigmet): a hash of the
+tests' bit-exact digest of what it returns (every grid, coordinate, attribute and metadata
+field), or the error where the read fails. Inputs: every SIGMET file of the test data
+(VORLAN_TESTDATA, default ../shared/testdata) and of ../shared/bad-input, and copies of them
+cut short or with bytes changed (fixed seeds, so both runs read the same copies).
 """
 import hashlib
 import os
@@ -13,82 +13,63 @@ import pathlib
 import random
 import sys
 
-import numpy as np
-
-import _vorlan
-
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-TD = os.path.join(os.environ.get("VORLAN_TESTDATA", str(ROOT.parent / "shared" / "testdata")), "sigmet")
-BAD = str(ROOT.parent / "shared" / "bad-input")
+sys.path.insert(0, str(ROOT / "python" / "tests"))
 
-def h(*parts):
-    m = hashlib.sha256()
-    for p in parts:
-        m.update(p if isinstance(p, bytes) else repr(p).encode())
-    return m.hexdigest()[:16]
+import _vorlan  # noqa: E402
+from binding_helpers import digest  # noqa: E402
 
-def attrs(obj):
-    if obj is None: return None
-    return {n: repr(getattr(obj, n)) for n in dir(obj) if not n.startswith("_")}
+TESTDATA = pathlib.Path(os.environ.get("VORLAN_TESTDATA", str(ROOT.parent / "shared" / "testdata"))) / "sigmet"
+BAD_INPUT = ROOT.parent / "shared" / "bad-input"
+RECORD_BYTES = 6144
 
-def meta(md):
-    out = {}
-    for n in dir(md):
-        if n.startswith("_"): continue
-        v = getattr(md, n)
-        if n in ("sigmet_attrs", "nexrad_attrs"): v = attrs(v)
-        out[n] = repr(v)
-    return out
 
-def sweep_digest(s):
-    parts = []
-    for n in ("sweep_number", "fixed_angle", "sweep_mode", "prt_mode", "follow_mode", "is_complete", "num_rays", "num_gates"):
-        parts.append((n, repr(getattr(s, n))))
-    parts.append(("sigmet_attrs", attrs(s.sigmet_attrs)))
-    for n in ("azimuth", "elevation", "time", "range"):
-        a = np.asarray(getattr(s, n)); parts.append((n, a.dtype.str, a.shape, h(a.tobytes())))
-    for name in s.moment_names():
-        m = s.get_moment(name); d = m.data()
-        parts.append((name, m.units, m.standard_name, m.long_name, repr(m.fill_value), m.scale_factor, m.add_offset, d.dtype.str, d.shape, h(d.tobytes())))
-    return h(parts)
+def short_hash(value):
+    return hashlib.sha256(repr(digest(value)).encode()).hexdigest()[:16]
 
-def volume_digest(v):
-    return h(meta(v.metadata), repr(v.incomplete_sweeps), v.num_sweeps, [sweep_digest(v.get_sweep(i)) for i in range(v.num_sweeps)])
 
-def attempt(f):
-    try: return f()
-    except Exception as e: return "ERR " + type(e).__name__ + ": " + str(e)
+def outcome(read):
+    try:
+        return short_hash(read())
+    except Exception as error:  # every refusal is part of the digest
+        return f"ERR {type(error).__name__}: {error}"
 
-def cases():
-    for name in sorted(os.listdir(TD)):
-        if name.endswith(".gz"): continue
-        yield name, os.path.join(TD, name)
-    for name in sorted(os.listdir(BAD)):
-        if name.startswith("sigmet"): yield name, os.path.join(BAD, name)
 
-def mutations(data, seed):
+def inputs():
+    for path in sorted(TESTDATA.iterdir()):
+        if path.suffix != ".gz":
+            yield path
+    yield from sorted(path for path in BAD_INPUT.iterdir() if path.name.startswith("sigmet"))
+
+
+def damaged_copies(data, seed):
+    """Copies cut at record edges, halves and random places, and copies with a few bytes changed."""
     rng = random.Random(seed)
-    n = len(data)
-    cuts = sorted(set([n - 1, n - 2, n - 3, n - 100, n // 2, n // 2 + 1, n // 3, 6144 * 2 + 13, 6144 * 3, 6144 * 3 + 12, 6144 * 3 + 6, 6144*4-1] + [rng.randrange(6144, n) for _ in range(40)]))
-    for c in cuts:
-        if 0 < c < n: yield "cut%d" % c, data[:c]
-    for k in range(60):
-        b = bytearray(data)
+    size = len(data)
+    edges = [2 * RECORD_BYTES + 13, 3 * RECORD_BYTES, 3 * RECORD_BYTES + 6, 3 * RECORD_BYTES + 12, 4 * RECORD_BYTES - 1]
+    cuts = {size - 1, size - 2, size - 3, size - 100, size // 2, size // 2 + 1, size // 3, *edges}
+    cuts.update(rng.randrange(RECORD_BYTES, size) for _ in range(40))
+    for cut in sorted(cuts):
+        if 0 < cut < size:
+            yield f"cut{cut}", data[:cut]
+    for copy in range(60):
+        changed = bytearray(data)
         for _ in range(rng.choice([1, 2, 8])):
-            p = rng.randrange(6144, n); b[p] = rng.randrange(256)
-        yield "flip%d" % k, bytes(b)
+            changed[rng.randrange(RECORD_BYTES, size)] = rng.randrange(256)
+        yield f"flip{copy}", bytes(changed)
+
 
 def main():
-    """Prints the digest lines."""
     lines = []
-    for name, path in cases():
-        data = open(path, "rb").read()
-        lines.append("%s read %s" % (name, attempt(lambda: volume_digest(_vorlan.read_sigmet(path)))))
-        lines.append("%s bytes %s" % (name, attempt(lambda: volume_digest(_vorlan.read_sigmet_bytes(data)))))
-        lines.append("%s scan %s" % (name, attempt(lambda: h(meta(_vorlan.scan_sigmet(path))))))
-        if name.startswith("sigmet-grid-bomb"): continue
-        for label, mutated in mutations(data, name):
-            lines.append("%s %s bytes %s" % (name, label, attempt(lambda: volume_digest(_vorlan.read_sigmet_bytes(mutated)))))
+    for path in inputs():
+        data = path.read_bytes()
+        lines.append(f"{path.name} read {outcome(lambda: _vorlan.read_sigmet(str(path)))}")
+        lines.append(f"{path.name} bytes {outcome(lambda: _vorlan.read_sigmet_bytes(data))}")
+        lines.append(f"{path.name} scan {outcome(lambda: _vorlan.scan_sigmet(str(path)))}")
+        if path.name.startswith("sigmet-grid-bomb"):
+            continue
+        for label, copy in damaged_copies(data, path.name):
+            lines.append(f"{path.name} {label} bytes {outcome(lambda: _vorlan.read_sigmet_bytes(copy))}")
     sys.stdout.write("\n".join(lines) + "\n")
 
 

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _vorlan
-from binding_helpers import needs, raised
+from binding_helpers import differences, digest, needs, raised
 
 VOLUME = "sigmet/cor-main131125105503.RAW2049"
 SIXTEEN_BIT = "sigmet/SUR210819000227.RAWKPJV"
@@ -155,3 +155,18 @@ def test_grids_outlive_the_rest_of_their_sweep(datafile, threads):
                           env=environment, timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "70"
+
+
+def test_a_damaged_ray_stays_in_its_sweep(datafile):
+    # One code word in the last records of cor-main's first sweep turned from a
+    # literal run of 30 words into one of 38, so that the rest of that sweep's
+    # words are misread; the sweeps after it, in records of their own, must
+    # still read as recorded (an older build let the damage into the second).
+    data = datafile(VOLUME).read_bytes()
+    damaged = bytearray(data)
+    assert damaged[396416:396418] == b"\x1e\x80"
+    damaged[396416] = 0x26
+    recorded = digest(_vorlan.read_sigmet_bytes(data))["sweeps"]
+    read = digest(_vorlan.read_sigmet_bytes(bytes(damaged)))["sweeps"]
+    assert differences(recorded[0], read[0]), "the damage lies in the first sweep"
+    assert [index for index in range(1, len(read)) if differences(recorded[index], read[index])] == []
