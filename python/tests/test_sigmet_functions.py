@@ -122,8 +122,9 @@ def test_sniffers_name_sigmet(datafile):
     assert _vorlan.auto_backend_name_for_bytes(path.read_bytes()[:16]) == "sigmet"
 
 
-# On one worker the grids of a sweep share one allocation: each must outlive
-# the others and the volume, whatever order they are dropped in.
+# The memory of released grids serves the next read's grids: each grid kept
+# must outlive the others and the volume, whatever order they are dropped in,
+# and keep its values while later reads reuse what was given back.
 GRIDS_OUTLIVE_THEIR_SWEEP = """
 import gc, hashlib, sys
 import _vorlan
@@ -138,6 +139,7 @@ def digests(keep_every, order):
         grids[index] = None
     gc.collect()
     churn = [bytearray(1 << 20) for _ in range(64)]  # reuse of any memory given back
+    churn.append(_vorlan.read_sigmet(sys.argv[1]).get_sweep(0).get_moment("DBZH").data())
     return {index: hashlib.sha256(grid.tobytes()).hexdigest() for index, grid in kept.items()}
 
 whole = digests(1, "forward")
