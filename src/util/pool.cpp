@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -67,6 +68,9 @@ struct Pool {
     std::condition_variable wake_dispatcher;
     std::condition_variable idle;
     std::deque<std::shared_ptr<Step>> queue;
+    // Steps whose workers' task may still run, held here and not only in
+    // oneTBB's memory, which leak checkers do not see into.
+    std::list<std::shared_ptr<Step>> in_arena;
     std::thread dispatcher;
     bool stopping = false;
     std::size_t active_runs = 0;  // top-level runs in progress
@@ -132,19 +136,31 @@ void dispatch(Pool& p) {
         while (true) {
             p.wake_dispatcher.wait(lock, [&] { return p.stopping || !p.queue.empty(); });
             if (p.queue.empty()) break;
-            std::shared_ptr<Step> step = std::move(p.queue.front());
+            // Items never throw; should this or oneTBB fail to run the
+            // lanes, the caller's own lane runs every item.
+            std::list<std::shared_ptr<Step>>::iterator held;
+            try {
+                held = p.in_arena.insert(p.in_arena.end(), std::move(p.queue.front()));
+            } catch (...) {
+                p.queue.pop_front();
+                continue;
+            }
             p.queue.pop_front();
             lock.unlock();
-            // Items never throw; should oneTBB fail to run the lanes, the
-            // caller's own lane runs every item.
+            const auto let_go = [&p, held] {
+                std::lock_guard guard(p.mutex);
+                p.in_arena.erase(held);
+            };
             try {
-                arena.enqueue([step] {
+                arena.enqueue([step = held->get(), let_go] {
                     try {
                         run_parallel_for(*step);
                     } catch (...) {
                     }
+                    let_go();
                 });
             } catch (...) {
+                let_go();
             }
             lock.lock();
         }
@@ -154,6 +170,8 @@ void dispatch(Pool& p) {
     const bool clean = tbb::finalize(scheduler, std::nothrow);
     std::lock_guard lock(p.mutex);
     p.shut_down_cleanly = clean;
+    // Every task has run or been dropped with the arena.
+    if (clean) p.in_arena.clear();
 }
 
 // Stops the dispatcher, which joins every oneTBB worker. Needs no runs active.
