@@ -122,8 +122,9 @@ def test_sniffers_name_sigmet(datafile):
     assert _vorlan.auto_backend_name_for_bytes(path.read_bytes()[:16]) == "sigmet"
 
 
-# On one worker the grids of a sweep share one allocation: each must outlive
-# the others and the volume, whatever order they are dropped in.
+# The memory of released grids serves the next read's grids: each grid kept
+# must outlive the others and the volume, whatever order they are dropped in,
+# and keep its values while later reads reuse what was given back.
 GRIDS_OUTLIVE_THEIR_SWEEP = """
 import gc, hashlib, sys
 import _vorlan
@@ -138,6 +139,7 @@ def digests(keep_every, order):
         grids[index] = None
     gc.collect()
     churn = [bytearray(1 << 20) for _ in range(64)]  # reuse of any memory given back
+    churn.append(_vorlan.read_sigmet(sys.argv[1]).get_sweep(0).get_moment("DBZH").data())
     return {index: hashlib.sha256(grid.tobytes()).hexdigest() for index, grid in kept.items()}
 
 whole = digests(1, "forward")
@@ -170,3 +172,53 @@ def test_a_damaged_ray_stays_in_its_sweep(datafile):
     read = digest(_vorlan.read_sigmet_bytes(bytes(damaged)))["sweeps"]
     assert differences(recorded[0], read[0]), "the damage lies in the first sweep"
     assert [index for index in range(1, len(read)) if differences(recorded[index], read[index])] == []
+
+
+# Sweeps are walked in parallel from the records numbered for them, each walk
+# kept only where the sweep before it ends. Records numbered 0 continue the
+# sweep they follow: numbered so, the volume must read as recorded on any
+# number of workers, whether the numbers mislead the search for the openings
+# (the second sweep opening with a 0) or leave nothing to search by.
+RENUMBERED_READS = """
+import hashlib, sys
+import _vorlan
+from binding_helpers import digest
+
+RECORD = 6144
+data = open(sys.argv[1], "rb").read()
+records = range(2, len(data) // RECORD)
+number = {r: int.from_bytes(data[r * RECORD + 2:r * RECORD + 4], "little", signed=True) for r in records}
+opening = {}
+for r in records:
+    opening.setdefault(number[r], r)
+
+def renumbered(chosen):
+    copy = bytearray(data)
+    for r in chosen:
+        copy[r * RECORD + 2:r * RECORD + 4] = bytes(2)
+    return bytes(copy)
+
+copies = {
+    "recorded": data,
+    "second sweep opens with 0": renumbered([opening[2]]),
+    "continuations 0": renumbered([r for r in records if opening[number[r]] != r]),
+    "all 0": renumbered(records),
+}
+for name, copy in copies.items():
+    print(name, hashlib.sha256(repr(digest(_vorlan.read_sigmet_bytes(copy))).encode()).hexdigest())
+"""
+
+
+def test_records_numbered_0_read_as_recorded_on_any_worker_count(datafile):
+    path = str(datafile(VOLUME))
+    outputs = []
+    for threads in ("1", "8"):
+        environment = dict(os.environ, VORLAN_NUM_THREADS=threads,
+                           PYTHONPATH=os.pathsep.join([os.path.dirname(__file__)] + sys.path))
+        done = subprocess.run([sys.executable, "-c", RENUMBERED_READS, path], capture_output=True, text=True,
+                              env=environment, timeout=120)
+        assert done.returncode == 0, done.stderr
+        outputs.append(dict(line.rsplit(" ", 1) for line in done.stdout.splitlines()))
+    assert len(outputs[0]) == 4
+    assert outputs[0] == outputs[1]
+    assert set(outputs[0].values()) == {outputs[0]["recorded"]}, outputs[0]

@@ -43,16 +43,6 @@ public:
         grid.allocate();
         return grid;
     }
-    // Takes `buffer` (from grid_buffer, of rows x columns cells) with its
-    // cells left unset, for a caller that writes every one of them before
-    // reading any.
-    static Grid adopt_uninitialized(void* buffer, std::size_t rows, std::size_t columns) noexcept {
-        Grid grid;
-        grid.data_.reset(static_cast<T*>(buffer));
-        grid.rows_ = rows;
-        grid.columns_ = columns;
-        return grid;
-    }
     // Every cell set to `fill`.
     Grid(std::size_t rows, std::size_t columns, T fill) : rows_(rows), columns_(columns) {
         allocate();

@@ -2,41 +2,110 @@
 // release() needs nothing but the pointer (NumPy hands back only that).
 #include "grid_buffer.hpp"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "pool.hpp"
 
 namespace vorlan::grid_buffer {
 namespace {
 
-struct alignas(16) Header {
-    void* base;                // what malloc or mmap returned
-    std::size_t mapped_bytes;  // length of the mapping; 0 for malloc
-    // For a buffer sharing its mapping: the buffers not yet released, and
-    // this buffer's length; null otherwise.
-    std::atomic<std::size_t>* sharing;
-    std::size_t bytes;
-};
-
 constexpr std::size_t SMALL_PAGE_BYTES = 4096;
 
-std::uintptr_t align_up(std::uintptr_t value, std::size_t alignment) {
+std::size_t round_up(std::size_t value, std::size_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-void* place(void* base, std::uintptr_t data, std::size_t mapped_bytes,
-            std::atomic<std::size_t>* sharing = nullptr, std::size_t bytes = 0) {
-    auto* header = reinterpret_cast<Header*>(data) - 1;
-    header->base = base;
-    header->mapped_bytes = mapped_bytes;
-    header->sharing = sharing;
-    header->bytes = bytes;
-    return reinterpret_cast<void*>(data);
+// A mapping of `bytes` from `base`; the header and cells start at `start`.
+struct Mapping {
+    void* base;
+    std::size_t bytes;
+    std::uintptr_t start;
+
+    std::size_t usable() const { return bytes - (start - reinterpret_cast<std::uintptr_t>(base)); }
+};
+
+struct alignas(16) Header {
+    Mapping mapping;  // base null for malloc
+};
+
+// Released mappings in release order, and the lock over them. Any thread may
+// release a grid (Python's, a worker unwinding) while workers allocate.
+struct Kept {
+    std::mutex mutex;
+    std::vector<Mapping> mappings;
+    std::size_t bytes = 0;
+};
+
+// Never destroyed: grids may be released during interpreter shutdown.
+Kept* kept_instance = nullptr;
+
+Kept& kept() {
+    static const bool ready = [] {
+        kept_instance = new Kept;
+        // Another thread may have held the lock, or been changing the list,
+        // at the fork: the child starts a list of its own and leaves the
+        // parent's mappings as they are.
+        ::pthread_atfork(nullptr, nullptr, [] {
+            if (Kept* fresh = new (std::nothrow) Kept) kept_instance = fresh;
+        });
+        return true;
+    }();
+    (void)ready;
+    return *kept_instance;
+}
+
+// The most recently released mapping of the smallest size that holds `used`
+// bytes and wastes at most a quarter of them; taken out of the kept ones.
+bool take_kept(std::size_t used, Mapping& taken) {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    std::size_t best = k.mappings.size();
+    for (std::size_t i = k.mappings.size(); i-- > 0;) {
+        const std::size_t usable = k.mappings[i].usable();
+        if (usable < used || usable - used > used / 4) continue;
+        if (best == k.mappings.size() || usable < k.mappings[best].usable()) best = i;
+    }
+    if (best == k.mappings.size()) return false;
+    taken = k.mappings[best];
+    k.mappings.erase(k.mappings.begin() + static_cast<std::ptrdiff_t>(best));
+    k.bytes -= taken.bytes;
+    return true;
+}
+
+void unmap_all_kept() {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    for (const Mapping& mapping : k.mappings) ::munmap(mapping.base, mapping.bytes);
+    k.mappings.clear();
+    k.bytes = 0;
+}
+
+void keep(const Mapping& mapping) noexcept {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    if (mapping.bytes > KEPT_BYTES) {
+        ::munmap(mapping.base, mapping.bytes);
+        return;
+    }
+    std::size_t oldest = 0;
+    for (; k.bytes + mapping.bytes > KEPT_BYTES; ++oldest) {
+        ::munmap(k.mappings[oldest].base, k.mappings[oldest].bytes);
+        k.bytes -= k.mappings[oldest].bytes;
+    }
+    k.mappings.erase(k.mappings.begin(), k.mappings.begin() + static_cast<std::ptrdiff_t>(oldest));
+    try {
+        k.mappings.push_back(mapping);
+        k.bytes += mapping.bytes;
+    } catch (const std::bad_alloc&) {
+        ::munmap(mapping.base, mapping.bytes);
+    }
 }
 
 // Only a single worker gains from huge pages: where every worker faults in
@@ -44,106 +113,68 @@ void* place(void* base, std::uintptr_t data, std::size_t mapped_bytes,
 // 6-30% slower on our 8-core VM, while one thread's grids cost 20-40% less.
 bool huge_pages_pay() { return pool::thread_count() == 1; }
 
-// A mapping of at least `used` bytes from a huge-page boundary, advised as
-// huge pages where they pay; returns the mapping, its length and the boundary.
-struct Mapping {
-    void* base;
-    std::size_t mapped_bytes;
-    std::uintptr_t start;
-};
-
-Mapping map_from_huge_page(std::size_t used) {
-    const std::size_t mapped_bytes = used + HUGE_PAGE_BYTES;
-    void* base = ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    const std::uintptr_t start = align_up(reinterpret_cast<std::uintptr_t>(base), HUGE_PAGE_BYTES);
+// A new mapping of at least `used` bytes, from a huge-page boundary when it
+// is that large.
+Mapping map_new(std::size_t used) {
+    const bool huge = used >= HUGE_PAGE_BYTES;
+    const std::size_t bytes = round_up(used, SMALL_PAGE_BYTES) + (huge ? HUGE_PAGE_BYTES : 0);
+    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        // Memory kept for reuse is the first to go when memory runs short.
+        unmap_all_kept();
+        base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw std::bad_alloc();
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t start = huge ? round_up(address, HUGE_PAGE_BYTES) : address;
     // Refused where the kernel lacks huge pages; small pages serve as well.
-    if (huge_pages_pay())
+    if (huge && huge_pages_pay())
         ::madvise(reinterpret_cast<void*>(start), used / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
-    return {base, mapped_bytes, start};
+    return {base, bytes, start};
+}
+
+void* place(const Mapping& mapping) {
+    auto* header = reinterpret_cast<Header*>(mapping.start);
+    header->mapping = mapping;
+    return header + 1;
 }
 
 void* allocate_small(std::size_t bytes) {
     void* base = std::malloc(sizeof(Header) + bytes);
     if (base == nullptr) throw std::bad_alloc();
-    return place(base, reinterpret_cast<std::uintptr_t>(base) + sizeof(Header), 0);
+    return place({nullptr, 0, reinterpret_cast<std::uintptr_t>(base)});
 }
 
 void* allocate_mapped(std::size_t bytes) {
-    // The header opens the first huge page and the cells follow it, so no
-    // page is touched for the header alone.
-    if (bytes > SIZE_MAX - 2 * HUGE_PAGE_BYTES) throw std::bad_alloc();
-    const Mapping mapping = map_from_huge_page(sizeof(Header) + bytes);
-    return place(mapping.base, mapping.start + sizeof(Header), mapping.mapped_bytes);
-}
-
-// The count of buffers left opens the mapping; each buffer follows its
-// header, 64-byte aligned.
-constexpr std::size_t SHARED_ALIGNMENT = 64;
-
-std::vector<void*> allocate_shared(std::span<const std::size_t> bytes) {
-    std::size_t used = SHARED_ALIGNMENT;
-    for (std::size_t size : bytes) {
-        if (size > SIZE_MAX / 2 - used - 2 * HUGE_PAGE_BYTES) throw std::bad_alloc();
-        used += sizeof(Header) + align_up(size, SHARED_ALIGNMENT);
-    }
-    std::vector<void*> buffers;
-    buffers.reserve(bytes.size());
-    const Mapping mapping = map_from_huge_page(used);
-    auto* sharing = new (reinterpret_cast<void*>(mapping.start)) std::atomic<std::size_t>(bytes.size());
-    std::uintptr_t data = mapping.start + SHARED_ALIGNMENT;
-    for (std::size_t size : bytes) {
-        data += sizeof(Header);
-        buffers.push_back(place(mapping.base, data, mapping.mapped_bytes, sharing, size));
-        data += align_up(size, SHARED_ALIGNMENT);
-    }
-    return buffers;
-}
-
-void release_shared(const Header& header, void* buffer) noexcept {
-    if (header.sharing->fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        ::munmap(header.base, header.mapped_bytes);
-        return;
-    }
-    // The pages that lie wholly inside this buffer go back now; the others
-    // hold headers or cells of its neighbours too.
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t first = align_up(start, SMALL_PAGE_BYTES);
-    const std::uintptr_t last = (start + header.bytes) / SMALL_PAGE_BYTES * SMALL_PAGE_BYTES;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
+    // The header opens the mapping and the cells follow it, so no page is
+    // touched for the header alone.
+    const std::size_t used = sizeof(Header) + bytes;
+    Mapping mapping;
+    if (!take_kept(used, mapping)) mapping = map_new(used);
+    return place(mapping);
 }
 
 }  // namespace
 
 void* allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
-    return bytes >= HUGE_PAGE_BYTES ? allocate_mapped(bytes) : allocate_small(bytes);
-}
-
-std::vector<void*> allocate_together(std::span<const std::size_t> bytes) {
-    std::size_t total = 0;
-    for (std::size_t size : bytes) total += size;
-    if (bytes.size() > 1 && total >= HUGE_PAGE_BYTES && huge_pages_pay()) return allocate_shared(bytes);
-    std::vector<void*> buffers;
-    buffers.reserve(bytes.size());
-    try {
-        for (std::size_t size : bytes) buffers.push_back(allocate(size));
-    } catch (...) {
-        for (void* buffer : buffers) release(buffer);
-        throw;
-    }
-    return buffers;
+    return bytes >= MAPPED_BYTES ? allocate_mapped(bytes) : allocate_small(bytes);
 }
 
 void release(void* buffer) noexcept {
     if (buffer == nullptr) return;
-    const Header& header = *(static_cast<Header*>(buffer) - 1);
-    if (header.sharing != nullptr)
-        release_shared(header, buffer);
-    else if (header.mapped_bytes == 0)
-        std::free(header.base);
+    const Mapping mapping = (static_cast<Header*>(buffer) - 1)->mapping;
+    if (mapping.base == nullptr)
+        std::free(reinterpret_cast<void*>(mapping.start));
     else
-        ::munmap(header.base, header.mapped_bytes);
+        keep(mapping);
+}
+
+std::size_t kept_bytes() noexcept {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    return k.bytes;
 }
 
 }  // namespace vorlan::grid_buffer

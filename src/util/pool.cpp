@@ -10,9 +10,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -30,22 +31,46 @@ namespace {
 
 using Item = bool (*)(void*, std::size_t);
 
-// One parallel step handed to the dispatcher; lives on the caller's stack.
-struct Job {
-    std::size_t n;
-    void* context;
-    Item item;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::exception_ptr failure;
+// One parallel step. Its items are taken in index order by whichever lane
+// asks first, the caller's own among them, so that a step never waits on a
+// sleeping worker (waking one took 2-3 ms on our VM after a pause) while its
+// caller could be running items; a worker that arrives once every item is
+// taken leaves at once. The workers' task holds it too and may start after
+// the caller has returned, so it never touches `context` unless it takes an
+// item, which it cannot do then.
+struct Step {
+    Step(std::size_t items, void* item_context, Item run_item) : n(items), context(item_context), item(run_item) {}
+    const std::size_t n;
+    void* const context;
+    const Item item;
+    std::atomic<std::size_t> next{0};       // n or more once none is left, or after a failure
+    std::atomic<std::size_t> lanes_in{0};  // lanes that may still take an item
 };
+
+// Takes and runs items of `step` until none is left or one fails. A lane
+// counts itself in before it takes any, so the caller, once it has seen no
+// item left, knows every item taken has ended when no lane is in.
+void take_items(Step& step) {
+    step.lanes_in.fetch_add(1);
+    while (true) {
+        const std::size_t i = step.next.fetch_add(1);
+        if (i >= step.n) break;
+        if (!step.item(step.context, i)) {
+            step.next.store(step.n);
+            break;
+        }
+    }
+    if (step.lanes_in.fetch_sub(1) == 1) step.lanes_in.notify_all();
+}
 
 struct Pool {
     std::mutex mutex;
     std::condition_variable wake_dispatcher;
     std::condition_variable idle;
-    std::deque<Job*> queue;
+    std::deque<std::shared_ptr<Step>> queue;
+    // Steps whose workers' task may still run, held here and not only in
+    // oneTBB's memory, which leak checkers do not see into.
+    std::list<std::shared_ptr<Step>> in_arena;
     std::thread dispatcher;
     bool stopping = false;
     std::size_t active_runs = 0;  // top-level runs in progress
@@ -88,28 +113,14 @@ void run_serially(std::size_t n, void* context, Item item) {
 // free lane, so that items a caller puts first (the largest) never wait
 // behind later ones; a failed item stops the lanes from taking more. Every
 // lower index was taken before it, so those items still run to their end.
-void run_parallel_for(std::size_t n, void* context, Item item) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    const std::size_t lanes = std::min(n, thread_count());
+void run_parallel_for(Step& step) {
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, lanes, 1),
+        tbb::blocked_range<std::size_t>(0, std::min(step.n, thread_count()), 1),
         [&](const tbb::blocked_range<std::size_t>&) {
             const ItemScope scope(ItemPlace::Arena);
-            while (!stop.load(std::memory_order_relaxed)) {
-                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= n) return;
-                if (!item(context, i)) stop.store(true, std::memory_order_relaxed);
-            }
+            take_items(step);
         },
         tbb::simple_partitioner());
-}
-
-void finish(Job& job, std::exception_ptr failure) {
-    std::lock_guard lock(job.mutex);
-    job.failure = std::move(failure);
-    job.done = true;
-    job.finished.notify_one();
 }
 
 void dispatch(Pool& p) {
@@ -125,20 +136,31 @@ void dispatch(Pool& p) {
         while (true) {
             p.wake_dispatcher.wait(lock, [&] { return p.stopping || !p.queue.empty(); });
             if (p.queue.empty()) break;
-            Job* job = p.queue.front();
+            // Items never throw; should this or oneTBB fail to run the
+            // lanes, the caller's own lane runs every item.
+            std::list<std::shared_ptr<Step>>::iterator held;
+            try {
+                held = p.in_arena.insert(p.in_arena.end(), std::move(p.queue.front()));
+            } catch (...) {
+                p.queue.pop_front();
+                continue;
+            }
             p.queue.pop_front();
             lock.unlock();
+            const auto let_go = [&p, held] {
+                std::lock_guard guard(p.mutex);
+                p.in_arena.erase(held);
+            };
             try {
-                arena.enqueue([job] {
+                arena.enqueue([step = held->get(), let_go] {
                     try {
-                        run_parallel_for(job->n, job->context, job->item);
-                        finish(*job, nullptr);
+                        run_parallel_for(*step);
                     } catch (...) {
-                        finish(*job, std::current_exception());
                     }
+                    let_go();
                 });
             } catch (...) {
-                finish(*job, std::current_exception());
+                let_go();
             }
             lock.lock();
         }
@@ -148,6 +170,8 @@ void dispatch(Pool& p) {
     const bool clean = tbb::finalize(scheduler, std::nothrow);
     std::lock_guard lock(p.mutex);
     p.shut_down_cleanly = clean;
+    // Every task has run or been dropped with the arena.
+    if (clean) p.in_arena.clear();
 }
 
 // Stops the dispatcher, which joins every oneTBB worker. Needs no runs active.
@@ -198,14 +222,20 @@ void register_fork_handlers() {
     (void)registered;
 }
 
-// Hands `job` to the dispatcher, starting it when needed, and waits for it.
-void run_on_dispatcher(Pool& p, std::unique_lock<std::mutex>& lock, Job& job) {
+// Hands `step` to the dispatcher, starting it when needed, takes items
+// itself, and returns once every item taken has ended.
+void run_with_workers(Pool& p, std::unique_lock<std::mutex>& lock, const std::shared_ptr<Step>& step) {
     if (!p.dispatcher.joinable()) p.dispatcher = std::thread([&p] { dispatch(p); });
-    p.queue.push_back(&job);
+    p.queue.push_back(step);
     p.wake_dispatcher.notify_one();
     lock.unlock();
-    std::unique_lock job_lock(job.mutex);
-    job.finished.wait(job_lock, [&] { return job.done; });
+    {
+        // Steps nested in the caller's items run where they are, as in a
+        // worker's, but on this thread alone.
+        const ItemScope scope(ItemPlace::Serial);
+        take_items(*step);
+    }
+    for (std::size_t in = step->lanes_in.load(); in != 0; in = step->lanes_in.load()) step->lanes_in.wait(in);
 }
 
 }  // namespace
@@ -227,7 +257,10 @@ void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     }
     // A nested run stays on its thread's place; the outer run keeps the arena
     // alive and the fork gate closed.
-    if (item_place == ItemPlace::Arena && spread == Spread::Workers) return run_parallel_for(n, context, item);
+    if (item_place == ItemPlace::Arena && spread == Spread::Workers) {
+        Step step(n, context, item);
+        return run_parallel_for(step);
+    }
     if (item_place != ItemPlace::None || spread == Spread::CallingThread || thread_count() < 2)
         return run_serially(n, context, item);
 
@@ -248,9 +281,7 @@ void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
         lock.unlock();
         return run_serially(n, context, item);
     }
-    Job job{n, context, item, {}, {}, false, nullptr};
-    run_on_dispatcher(p, lock, job);
-    if (job.failure) std::rethrow_exception(job.failure);
+    run_with_workers(p, lock, std::make_shared<Step>(n, context, item));
 }
 
 }  // namespace detail

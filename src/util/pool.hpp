@@ -23,10 +23,11 @@ namespace vorlan::pool {
 // cgroup CPU quota); read once per process. With 1, work runs on the caller.
 std::size_t thread_count();
 
-// Where a parallel step runs: on the workers, or all of it on the calling
-// thread when its items are too small to pay for the hand-off (about 0.07 ms:
-// an 18 KB SIGMET volume is built in 0.012 ms on one thread, 0.083 ms on the
-// pool). Steps nested in a step run on the calling thread do so too.
+// Where a parallel step runs: on the workers and the calling thread, which
+// takes items too until none is left, or all of it on the calling thread
+// when its items are too small to pay for the hand-off (about 0.07 ms: an
+// 18 KB SIGMET volume is built in 0.012 ms on one thread, 0.083 ms on the
+// pool). Steps nested in an item the calling thread runs stay on it.
 enum class Spread { Workers, CallingThread };
 
 // Grids of fewer bytes than this, all items of a step together, are built

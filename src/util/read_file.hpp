@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "../errors.hpp"
+#include "grid.hpp"
 
 namespace vorlan {
 
@@ -21,5 +23,21 @@ Result<std::vector<std::byte>> read_whole_file(const std::string& path);
 // refused and failing as read_whole_file does; allocates at most
 // `max_bytes`.
 Result<std::vector<std::byte>> read_file_prefix(const std::string& path, std::size_t max_bytes);
+
+// A whole file in grid memory, for a reader that holds the bytes only while
+// it decodes them: nothing is zeroed before the read, and a large file's
+// pages are those of grids (or files) released before, and go back to them.
+class FileBytes {
+public:
+    std::span<const std::byte> bytes() const noexcept { return {memory_.data(), size_}; }
+
+private:
+    friend class FileBytesReader;
+    Grid<std::byte> memory_;
+    std::size_t size_ = 0;
+};
+
+// read_whole_file into FileBytes, refused and failing as it does.
+Result<FileBytes> read_whole_file_bytes(const std::string& path);
 
 }  // namespace vorlan

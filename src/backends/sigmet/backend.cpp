@@ -22,13 +22,13 @@ constexpr std::array<std::string_view, 2> MAGICS = {"\x17\x00"sv, "\x1b\x00"sv};
 // The file's bytes, which the sweeps' bins are expanded from and whose size
 // bounds the read's grids, and the file parsed from them.
 struct ParsedFile {
-    std::vector<std::byte> bytes;
+    FileBytes bytes;
     SigmetFile file;
 };
 
 Result<ParsedFile> parse_path(const std::string& path) {
-    VORLAN_TRY_ASSIGN(bytes, read_whole_file(path));
-    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes));
+    VORLAN_TRY_ASSIGN(bytes, read_whole_file_bytes(path));
+    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes.bytes()));
     return ParsedFile{std::move(bytes), std::move(file)};
 }
 
@@ -52,14 +52,14 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.bytes().size());
     return build_sigmet_sweep(file.sweeps[position], position, file.ray_source, file.ranges, file.scan_mode_code,
                               present_codes(file.sweeps[position]), budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(parsed, parse_path(path));
-    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.size());
+    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.bytes().size());
     return build_sigmet_volume(std::move(parsed.file), path, budget);
 }
 

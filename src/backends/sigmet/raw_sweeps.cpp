@@ -13,6 +13,7 @@
 #include "backends/sigmet/fields.hpp"
 #include "backends/sigmet/product_header.hpp"
 #include "backends/sigmet/record_words.hpp"
+#include "util/pool.hpp"
 
 namespace vorlan::sigmet {
 namespace {
@@ -192,6 +193,79 @@ std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::spa
     return entry_of_header;
 }
 
+// One sweep walked from its opening record: the sweep, or none where the
+// walk ends there, and the record after it.
+struct WalkedSweep {
+    std::optional<RawSweep> sweep;
+    std::uint64_t next_record = 0;
+};
+
+Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkSetup& setup, std::uint32_t k,
+                               std::uint64_t record) {
+    const auto number = static_cast<std::int32_t>(k) + 1;
+    // A record header cut by the end of the file ends the walk as the end does.
+    if (record + RECORD_HEADER_BYTES > file.size()) return WalkedSweep{};
+    const std::int16_t first_number = sweep_number_at(file, record);
+    if (first_number != 0 && first_number != number) return WalkedSweep{};
+
+    VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
+    RawSweep sweep;
+    sweep.index = k;
+    std::size_t slots = DEFAULT_SLOTS;
+    if (!headers.empty()) {
+        sweep.start_time = headers.front().start_time;
+        sweep.fixed_angle_deg = headers.front().fixed_angle_deg;
+        slots = slot_count(headers.front());
+    }
+    sweep.rays.resize(slots);
+    const auto entry_of_header = add_data_types(sweep, headers);
+
+    // Where the rays written are counted, a position left empty in every
+    // data type is not one of them and takes no slot.
+    const bool counted = !headers.empty() && counts_rays_written(headers.front());
+    SweepDecoder decoder(setup);
+    RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
+    PositionRays position;
+    for (std::size_t filled = 0; filled < sweep.rays.size();) {
+        VORLAN_TRY(decoder.decode_position(words, headers, position));
+        if (counted && position.outcome == RayPosition::Empty) continue;
+        sweep.rays[filled] = position.geometry;
+        for (std::size_t t = 0; t < headers.size(); ++t)
+            if (entry_of_header[t] && position.by_header[t].content != RayContent::Absent)
+                sweep.data_types[*entry_of_header[t]].rays[filled] = position.by_header[t];
+        ++filled;
+    }
+    if (counted) decoder.skip_empty_positions(words, headers);
+    record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
+    // Records left that carry this sweep's number are its own, not the next sweep's.
+    while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) == number) record += RECORD_BYTES;
+    return WalkedSweep{std::move(sweep), record};
+}
+
+// Where each sweep would open if the writer numbered every record: sweep 0 at
+// the first raw data record, sweep k at the first later record numbered k + 1.
+std::vector<std::uint64_t> numbered_openings(std::span<const std::byte> file, const SweepWalkSetup& setup) {
+    std::vector<std::uint64_t> openings;
+    std::uint64_t record = setup.raw_data_start;
+    for (std::uint32_t k = 0; k < setup.sweep_count && record + RECORD_HEADER_BYTES <= file.size(); ++k) {
+        if (k > 0) {
+            const auto number = static_cast<std::int16_t>(k + 1);
+            do record += RECORD_BYTES;
+            while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) != number);
+            if (record + RECORD_HEADER_BYTES > file.size()) break;
+        }
+        openings.push_back(record);
+    }
+    return openings;
+}
+
+// A walk from a guessed opening, kept whatever its outcome: it counts only
+// where the walk of the sweeps before it arrives there.
+struct GuessedWalk {
+    std::optional<RadarError> error;
+    WalkedSweep walked;
+};
+
 }  // namespace
 
 const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
@@ -200,48 +274,38 @@ const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
     return nullptr;
 }
 
+// A sweep opens where the one before it ends, so the walk is a chain; but
+// where records carry their sweep's number the openings can be found first
+// and the sweeps walked in parallel from them. Each walk is used only where
+// the chain reaches its opening; from the first that it does not reach, the
+// sweeps are walked one after another.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup) {
+    const std::vector<std::uint64_t> openings = numbered_openings(file, setup);
+    // The walk reads each byte about once, as a grid's build writes one: the
+    // same size pays for the workers.
+    VORLAN_TRY_ASSIGN(guessed, (pool::map_index<GuessedWalk, RadarError>(
+                                   openings.size(),
+                                   [&](std::size_t k) -> Result<GuessedWalk> {
+                                       auto walked = walk_sweep(file, setup, static_cast<std::uint32_t>(k), openings[k]);
+                                       if (!walked) return GuessedWalk{std::move(walked).error(), {}};
+                                       return GuessedWalk{std::nullopt, std::move(walked).value()};
+                                   },
+                                   pool::spread_for_grid_bytes(file.size()))));
     std::vector<RawSweep> sweeps;
-    SweepDecoder decoder(setup);
     std::uint64_t record = setup.raw_data_start;
     for (std::uint32_t k = 0; k < setup.sweep_count; ++k) {
-        const auto number = static_cast<std::int32_t>(k) + 1;
-        // A record header cut by the end of the file ends the walk as the end does.
-        if (record + RECORD_HEADER_BYTES > file.size()) break;
-        const std::int16_t first_number = sweep_number_at(file, record);
-        if (first_number != 0 && first_number != number) break;
-
-        VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
-        RawSweep sweep;
-        sweep.index = k;
-        std::size_t slots = DEFAULT_SLOTS;
-        if (!headers.empty()) {
-            sweep.start_time = headers.front().start_time;
-            sweep.fixed_angle_deg = headers.front().fixed_angle_deg;
-            slots = slot_count(headers.front());
+        WalkedSweep walked;
+        if (k < guessed.size() && openings[k] == record) {
+            if (guessed[k].error) return std::move(*guessed[k].error);
+            walked = std::move(guessed[k].walked);
+        } else {
+            guessed.clear();
+            VORLAN_TRY_ASSIGN(next, walk_sweep(file, setup, k, record));
+            walked = std::move(next);
         }
-        sweep.rays.resize(slots);
-        const auto entry_of_header = add_data_types(sweep, headers);
-
-        // Where the rays written are counted, a position left empty in every
-        // data type is not one of them and takes no slot.
-        const bool counted = !headers.empty() && counts_rays_written(headers.front());
-        RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
-        PositionRays position;
-        for (std::size_t filled = 0; filled < sweep.rays.size();) {
-            VORLAN_TRY(decoder.decode_position(words, headers, position));
-            if (counted && position.outcome == RayPosition::Empty) continue;
-            sweep.rays[filled] = position.geometry;
-            for (std::size_t t = 0; t < headers.size(); ++t)
-                if (entry_of_header[t] && position.by_header[t].content != RayContent::Absent)
-                    sweep.data_types[*entry_of_header[t]].rays[filled] = position.by_header[t];
-            ++filled;
-        }
-        if (counted) decoder.skip_empty_positions(words, headers);
-        sweeps.push_back(std::move(sweep));
-        record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
-        // Records left that carry this sweep's number are its own, not the next sweep's.
-        while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) == number) record += RECORD_BYTES;
+        if (!walked.sweep) break;
+        sweeps.push_back(std::move(*walked.sweep));
+        record = walked.next_record;
     }
     return sweeps;
 }

@@ -16,7 +16,6 @@
 #include "backends/sigmet/task_configuration.hpp"
 #include "util/datetime.hpp"
 #include "util/grid.hpp"
-#include "util/grid_buffer.hpp"
 #include "util/pool.hpp"
 #include "util/text.hpp"
 
@@ -105,12 +104,7 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
         VORLAN_TRY(budget.charge(rays, gates));
         moments.push_back(std::move(moment));
     }
-    // One allocation for the sweep's grids: on one worker it gets huge pages
-    // though each grid alone is smaller than one.
-    const std::vector<std::size_t> grid_bytes(moments.size(), rays * gates * sizeof(float));
-    const std::vector<void*> buffers = grid_buffer::allocate_together(grid_bytes);
-    for (std::size_t m = 0; m < moments.size(); ++m)
-        moments[m].data = Grid<float>::adopt_uninitialized(buffers[m], rays, gates);
+    for (MomentData& moment : moments) moment.data = Grid<float>::uninitialized(rays, gates);
     // Moments of one sweep are built in parallel too: a one-sweep volume
     // would otherwise build on one core.
     VORLAN_TRY((pool::for_each_index<RadarError>(

@@ -229,6 +229,35 @@ TEST(Pool, NestedAndConcurrentRunsComplete) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// A step's caller takes items too, so a step completes while every worker
+// is held by another caller's items.
+TEST(Pool, AStepCompletesWhileEveryWorkerIsBusy) {
+    if (thread_count() < 2) GTEST_SKIP() << "the pool has a single thread here";
+    std::atomic<bool> released{false};
+    std::atomic<std::size_t> held{0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    std::thread other([&] {
+        (void)for_each_index<RadarError>(thread_count() + 1, [&](std::size_t) -> Result<void> {
+            ++held;
+            while (!released && Clock::now() < deadline) std::this_thread::yield();
+            return Ok{};
+        });
+    });
+    while (held < thread_count() + 1 && Clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(held.load(), thread_count() + 1) << "the other caller's items did not hold every worker";
+    std::atomic<std::size_t> ran{0};
+    auto status = for_each_index<RadarError>(100, [&](std::size_t) -> Result<void> {
+        ++ran;
+        return Ok{};
+    });
+    const bool done_while_held = !released;
+    released = true;
+    other.join();
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(ran.load(), 100u);
+    EXPECT_TRUE(done_while_held) << "the step waited for busy workers";
+}
+
 // A thread that ran parallel work and stays alive until destroyed.
 class LingeringCaller {
 public:

@@ -16,17 +16,35 @@
 namespace vorlan {
 namespace {
 
+// Both whole-file reads, as the bytes they give or their error.
+Result<std::vector<std::byte>> read_as_vector(const std::string& path) { return read_whole_file(path); }
+Result<std::vector<std::byte>> read_as_file_bytes(const std::string& path) {
+    VORLAN_TRY_ASSIGN(file, read_whole_file_bytes(path));
+    return std::vector<std::byte>(file.bytes().begin(), file.bytes().end());
+}
+using WholeFileRead = Result<std::vector<std::byte>> (*)(const std::string&);
+constexpr WholeFileRead WHOLE_FILE_READS[] = {read_as_vector, read_as_file_bytes};
+
 TEST(ReadWholeFile, ReadsEveryByte) {
     VORLAN_TESTDATA_FILE(path, "nexrad-level2/KLBB20160601_150025_V06");
-    auto bytes = read_whole_file(path.string());
-    ASSERT_TRUE(bytes.ok()) << bytes.error().display();
-    EXPECT_EQ(*bytes, testing::read_bytes(path));
+    VORLAN_TESTDATA_FILE(small, "sigmet/example_sigmet_ppi.sigmet");
+    for (WholeFileRead read : WHOLE_FILE_READS) {
+        for (const auto& file : {path, small}) {
+            auto bytes = read(file.string());
+            ASSERT_TRUE(bytes.ok()) << bytes.error().display();
+            EXPECT_EQ(*bytes, testing::read_bytes(file));
+        }
+    }
 }
 
 TEST(ReadWholeFile, ReadsFilesThatReportNoSize) {
-    auto status = read_whole_file("/proc/self/status");
-    ASSERT_TRUE(status.ok());
-    EXPECT_GT(status->size(), 100u);
+    // procfs reports a size of 0: the buffer grows as the bytes come.
+    for (WholeFileRead read : WHOLE_FILE_READS) {
+        auto status = read("/proc/self/status");
+        ASSERT_TRUE(status.ok());
+        EXPECT_GT(status->size(), 100u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(status->data()), 5), "Name:");
+    }
 }
 
 TEST(ReadWholeFile, FailuresCarryTheOsText) {
@@ -38,11 +56,13 @@ TEST(ReadWholeFile, FailuresCarryTheOsText) {
         {"/", "I/O error: Is a directory (os error 21)"},
         {std::string("/etc/hostname\0.gz", 17), "I/O error: file name contained an unexpected NUL byte"},
     };
-    for (const auto& c : cases) {
-        auto bytes = read_whole_file(c.path);
-        ASSERT_FALSE(bytes.ok());
-        EXPECT_EQ(bytes.error().kind, ErrorKind::Io);
-        EXPECT_EQ(bytes.error().display(), c.display);
+    for (WholeFileRead read : WHOLE_FILE_READS) {
+        for (const auto& c : cases) {
+            auto bytes = read(c.path);
+            ASSERT_FALSE(bytes.ok());
+            EXPECT_EQ(bytes.error().kind, ErrorKind::Io);
+            EXPECT_EQ(bytes.error().display(), c.display);
+        }
     }
 }
 
@@ -106,10 +126,12 @@ TEST(ReadWholeFile, RefusesFifosDevicesAndSocketsBeforeReading) {
         // The system refuses to open a socket (ENXIO) before its kind can be asked.
         {socket_path.string(), "I/O error: not a regular file (a socket)"},
     };
-    for (const auto& c : cases) {
-        auto bytes = read_whole_file(c.path);
-        ASSERT_FALSE(bytes.ok()) << c.path;
-        EXPECT_EQ(bytes.error().display(), c.display);
+    for (WholeFileRead read : WHOLE_FILE_READS) {
+        for (const auto& c : cases) {
+            auto bytes = read(c.path);
+            ASSERT_FALSE(bytes.ok()) << c.path;
+            EXPECT_EQ(bytes.error().display(), c.display);
+        }
     }
     ::alarm(0);
     std::filesystem::remove(fifo);
