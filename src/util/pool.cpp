@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -72,6 +73,11 @@ struct Pool {
     // oneTBB's memory, which leak checkers do not see into.
     std::list<std::shared_ptr<Step>> in_arena;
     std::thread dispatcher;
+    // Set once the dispatcher has brought oneTBB up: a caller that starts it
+    // waits for that, so that the process cannot exit (and destroy oneTBB's
+    // statics) while oneTBB is being set up.
+    bool dispatcher_ready = false;
+    std::condition_variable dispatcher_up;
     bool stopping = false;
     std::size_t active_runs = 0;  // top-level runs in progress
     bool forking = false;
@@ -123,6 +129,8 @@ void run_parallel_for(Step& step) {
         tbb::simple_partitioner());
 }
 
+void shut_down_at_exit();
+
 void dispatch(Pool& p) {
     const auto threads = thread_count();
     tbb::task_scheduler_handle scheduler{tbb::attach{}};
@@ -132,7 +140,13 @@ void dispatch(Pool& p) {
         const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, threads + 1);
         tbb::task_arena arena(static_cast<int>(threads), 0);
         arena.initialize();
+        // Registered once oneTBB is up, so that it runs before oneTBB's own
+        // statics are destroyed.
+        static const bool shuts_down_at_exit = std::atexit(shut_down_at_exit) == 0;
+        (void)shuts_down_at_exit;
         std::unique_lock lock(p.mutex);
+        p.dispatcher_ready = true;
+        p.dispatcher_up.notify_all();
         while (true) {
             p.wake_dispatcher.wait(lock, [&] { return p.stopping || !p.queue.empty(); });
             if (p.queue.empty()) break;
@@ -170,8 +184,12 @@ void dispatch(Pool& p) {
     const bool clean = tbb::finalize(scheduler, std::nothrow);
     std::lock_guard lock(p.mutex);
     p.shut_down_cleanly = clean;
-    // Every task has run or been dropped with the arena.
-    if (clean) p.in_arena.clear();
+    // After a clean shutdown every task has run or been dropped with the
+    // arena; after another, some may still run, and their steps are kept
+    // alive for good.
+    if (!clean)
+        for (const auto& step : p.in_arena) new std::shared_ptr<Step>(step);
+    p.in_arena.clear();
 }
 
 // Stops the dispatcher, which joins every oneTBB worker. Needs no runs active.
@@ -183,6 +201,16 @@ void stop_dispatcher(Pool& p, std::unique_lock<std::mutex>& lock) {
     p.dispatcher.join();
     lock.lock();
     p.stopping = false;
+}
+
+// A step's task may still run after its caller has returned, and oneTBB's
+// workers must not be running one while its statics are destroyed: at exit
+// the pool shuts down as before a fork, unless a run is still in progress
+// on another thread.
+void shut_down_at_exit() {
+    Pool& p = pool();
+    std::unique_lock lock(p.mutex);
+    if (p.active_runs == 0) stop_dispatcher(p, lock);
 }
 
 void before_fork() {
@@ -207,6 +235,8 @@ void after_fork_in_child() {
     Pool& p = pool();
     // Only this thread exists now; another thread may have held these.
     new (&p.mutex) std::mutex;
+    new (&p.in_arena) std::list<std::shared_ptr<Step>>;
+    new (&p.dispatcher_up) std::condition_variable;
     new (&p.wake_dispatcher) std::condition_variable;
     new (&p.idle) std::condition_variable;
     p.forking = false;
@@ -225,7 +255,11 @@ void register_fork_handlers() {
 // Hands `step` to the dispatcher, starting it when needed, takes items
 // itself, and returns once every item taken has ended.
 void run_with_workers(Pool& p, std::unique_lock<std::mutex>& lock, const std::shared_ptr<Step>& step) {
-    if (!p.dispatcher.joinable()) p.dispatcher = std::thread([&p] { dispatch(p); });
+    if (!p.dispatcher.joinable()) {
+        p.dispatcher_ready = false;
+        p.dispatcher = std::thread([&p] { dispatch(p); });
+        p.dispatcher_up.wait(lock, [&] { return p.dispatcher_ready; });
+    }
     p.queue.push_back(step);
     p.wake_dispatcher.notify_one();
     lock.unlock();
