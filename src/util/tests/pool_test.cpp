@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <set>
@@ -256,6 +257,26 @@ TEST(Pool, AStepCompletesWhileEveryWorkerIsBusy) {
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(ran.load(), 100u);
     EXPECT_TRUE(done_while_held) << "the step waited for busy workers";
+}
+
+// A step's task may outlive its caller: a process that exits right after a
+// step, before its workers have even started, must still exit cleanly.
+TEST(Pool, AProcessExitsCleanlyRightAfterAStep) {
+    if (thread_count() < 2) GTEST_SKIP() << "the pool has a single thread here";
+    for (int round = 0; round < 30; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(30);
+            auto status = for_each_index<RadarError>(64, [](std::size_t) -> Result<void> { return Ok{}; });
+            std::exit(status.ok() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the child ended by signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 // A thread that ran parallel work and stays alive until destroyed.
