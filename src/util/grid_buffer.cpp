@@ -22,17 +22,15 @@ std::size_t round_up(std::size_t value, std::size_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// A mapping of `bytes` from `base`; the header and cells start at `start`.
+// A mapping of `bytes` from `base`, which the header opens; for a buffer
+// from malloc, what malloc returned and 0 bytes.
 struct Mapping {
     void* base;
     std::size_t bytes;
-    std::uintptr_t start;
-
-    std::size_t usable() const { return bytes - (start - reinterpret_cast<std::uintptr_t>(base)); }
 };
 
 struct alignas(16) Header {
-    Mapping mapping;  // base null for malloc
+    Mapping mapping;
 };
 
 // Released mappings in release order, and the lock over them. Any thread may
@@ -68,9 +66,9 @@ bool take_kept(std::size_t used, Mapping& taken) {
     std::lock_guard lock(k.mutex);
     std::size_t best = k.mappings.size();
     for (std::size_t i = k.mappings.size(); i-- > 0;) {
-        const std::size_t usable = k.mappings[i].usable();
+        const std::size_t usable = k.mappings[i].bytes;
         if (usable < used || usable - used > used / 4) continue;
-        if (best == k.mappings.size() || usable < k.mappings[best].usable()) best = i;
+        if (best == k.mappings.size() || usable < k.mappings[best].bytes) best = i;
     }
     if (best == k.mappings.size()) return false;
     taken = k.mappings[best];
@@ -113,28 +111,34 @@ void keep(const Mapping& mapping) noexcept {
 // 6-30% slower on our 8-core VM, while one thread's grids cost 20-40% less.
 bool huge_pages_pay() { return pool::thread_count() == 1; }
 
-// A new mapping of at least `used` bytes, from a huge-page boundary when it
-// is that large.
+// A new mapping of `used` bytes rounded up to whole pages, from a huge-page
+// boundary when it is that large: the slack mapped to find that boundary is
+// given back, so that the mapping fits the next grid of the same size.
 Mapping map_new(std::size_t used) {
     const bool huge = used >= HUGE_PAGE_BYTES;
-    const std::size_t bytes = round_up(used, SMALL_PAGE_BYTES) + (huge ? HUGE_PAGE_BYTES : 0);
-    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t bytes = round_up(used, SMALL_PAGE_BYTES);
+    const std::size_t mapped = bytes + (huge ? HUGE_PAGE_BYTES : 0);
+    void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) {
         // Memory kept for reuse is the first to go when memory runs short.
         unmap_all_kept();
-        base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) throw std::bad_alloc();
     }
     const auto address = reinterpret_cast<std::uintptr_t>(base);
-    const std::uintptr_t start = huge ? round_up(address, HUGE_PAGE_BYTES) : address;
+    if (!huge) return {base, bytes};
+    const std::uintptr_t start = round_up(address, HUGE_PAGE_BYTES);
+    const std::uintptr_t end = start + bytes;
+    if (start > address) ::munmap(base, start - address);
+    if (address + mapped > end) ::munmap(reinterpret_cast<void*>(end), address + mapped - end);
     // Refused where the kernel lacks huge pages; small pages serve as well.
-    if (huge && huge_pages_pay())
+    if (huge_pages_pay())
         ::madvise(reinterpret_cast<void*>(start), used / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
-    return {base, bytes, start};
+    return {reinterpret_cast<void*>(start), bytes};
 }
 
 void* place(const Mapping& mapping) {
-    auto* header = reinterpret_cast<Header*>(mapping.start);
+    auto* header = static_cast<Header*>(mapping.base);
     header->mapping = mapping;
     return header + 1;
 }
@@ -142,7 +146,7 @@ void* place(const Mapping& mapping) {
 void* allocate_small(std::size_t bytes) {
     void* base = std::malloc(sizeof(Header) + bytes);
     if (base == nullptr) throw std::bad_alloc();
-    return place({nullptr, 0, reinterpret_cast<std::uintptr_t>(base)});
+    return place({base, 0});
 }
 
 void* allocate_mapped(std::size_t bytes) {
@@ -165,8 +169,8 @@ void* allocate(std::size_t bytes) {
 void release(void* buffer) noexcept {
     if (buffer == nullptr) return;
     const Mapping mapping = (static_cast<Header*>(buffer) - 1)->mapping;
-    if (mapping.base == nullptr)
-        std::free(reinterpret_cast<void*>(mapping.start));
+    if (mapping.bytes == 0)
+        std::free(mapping.base);
     else
         keep(mapping);
 }

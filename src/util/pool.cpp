@@ -10,9 +10,9 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <list>
 #include <memory>

@@ -36,12 +36,18 @@ void expect_in_fresh_child(const char* (*check)()) {
 // it does not waste more than a quarter of.
 TEST(GridBuffer, AReleasedMappingServesTheNextGridOfItsSize) {
     expect_in_fresh_child([]() -> const char* {
+        // Sizes on either side of a huge page (whose mapping starts on a
+        // huge-page boundary) and the size of a Level II grid.
+        for (std::size_t size : {MIB, 3 * MIB + 12345, std::size_t{720 * 1832 * 4}}) {
+            void* grid = allocate(size);
+            std::memset(grid, 7, size);
+            release(grid);
+            void* again = allocate(size);
+            if (again != grid) return "a grid of the same size did not reuse the released mapping";
+            release(again);
+        }
         void* first = allocate(MIB);
-        std::memset(first, 7, MIB);
         release(first);
-        void* again = allocate(MIB);
-        if (again != first) return "a grid of the same size did not reuse the released mapping";
-        release(again);
         void* larger = allocate(2 * MIB);
         void* much_smaller = allocate(MIB / 2);
         void* a_little_smaller = allocate(MIB - MIB / 8);
