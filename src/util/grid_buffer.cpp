@@ -5,11 +5,12 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "pool.hpp"
 
@@ -34,29 +35,38 @@ struct alignas(16) Header {
 };
 
 // Released mappings in release order, and the lock over them. Any thread may
-// release a grid (Python's, a worker unwinding) while workers allocate.
+// release a grid (Python's, a worker unwinding) while workers allocate. A
+// fixed array, since every kept mapping holds at least MAPPED_BYTES: keeping
+// and the child's reset after a fork never allocate.
 struct Kept {
     std::mutex mutex;
-    std::vector<Mapping> mappings;
+    std::array<Mapping, KEPT_BYTES / MAPPED_BYTES> mappings{};
+    std::size_t count = 0;
     std::size_t bytes = 0;
+
+    void remove(std::size_t first, std::size_t n) noexcept {
+        std::copy(mappings.begin() + first + n, mappings.begin() + count, mappings.begin() + first);
+        count -= n;
+    }
 };
 
-// Never destroyed: grids may be released during interpreter shutdown.
-Kept* kept_instance = nullptr;
+// Trivially destroyed, so grids may still be released during shutdown.
+constinit Kept kept_mappings;
 
 Kept& kept() {
-    static const bool ready = [] {
-        kept_instance = new Kept;
+    static const bool registered = [] {
         // Another thread may have held the lock, or been changing the list,
-        // at the fork: the child starts a list of its own and leaves the
+        // at the fork: the child starts with none kept and leaves the
         // parent's mappings as they are.
         ::pthread_atfork(nullptr, nullptr, [] {
-            if (Kept* fresh = new (std::nothrow) Kept) kept_instance = fresh;
+            new (&kept_mappings.mutex) std::mutex;
+            kept_mappings.count = 0;
+            kept_mappings.bytes = 0;
         });
         return true;
     }();
-    (void)ready;
-    return *kept_instance;
+    (void)registered;
+    return kept_mappings;
 }
 
 // The most recently released mapping of the smallest size that holds `used`
@@ -64,15 +74,15 @@ Kept& kept() {
 bool take_kept(std::size_t used, Mapping& taken) {
     Kept& k = kept();
     std::lock_guard lock(k.mutex);
-    std::size_t best = k.mappings.size();
-    for (std::size_t i = k.mappings.size(); i-- > 0;) {
+    std::size_t best = k.count;
+    for (std::size_t i = k.count; i-- > 0;) {
         const std::size_t usable = k.mappings[i].bytes;
         if (usable < used || usable - used > used / 4) continue;
-        if (best == k.mappings.size() || usable < k.mappings[best].bytes) best = i;
+        if (best == k.count || usable < k.mappings[best].bytes) best = i;
     }
-    if (best == k.mappings.size()) return false;
+    if (best == k.count) return false;
     taken = k.mappings[best];
-    k.mappings.erase(k.mappings.begin() + static_cast<std::ptrdiff_t>(best));
+    k.remove(best, 1);
     k.bytes -= taken.bytes;
     return true;
 }
@@ -80,8 +90,8 @@ bool take_kept(std::size_t used, Mapping& taken) {
 void unmap_all_kept() {
     Kept& k = kept();
     std::lock_guard lock(k.mutex);
-    for (const Mapping& mapping : k.mappings) ::munmap(mapping.base, mapping.bytes);
-    k.mappings.clear();
+    for (std::size_t i = 0; i < k.count; ++i) ::munmap(k.mappings[i].base, k.mappings[i].bytes);
+    k.count = 0;
     k.bytes = 0;
 }
 
@@ -97,13 +107,10 @@ void keep(const Mapping& mapping) noexcept {
         ::munmap(k.mappings[oldest].base, k.mappings[oldest].bytes);
         k.bytes -= k.mappings[oldest].bytes;
     }
-    k.mappings.erase(k.mappings.begin(), k.mappings.begin() + static_cast<std::ptrdiff_t>(oldest));
-    try {
-        k.mappings.push_back(mapping);
-        k.bytes += mapping.bytes;
-    } catch (const std::bad_alloc&) {
-        ::munmap(mapping.base, mapping.bytes);
-    }
+    k.remove(0, oldest);
+    // Room is left: every kept mapping holds at least MAPPED_BYTES.
+    k.mappings[k.count++] = mapping;
+    k.bytes += mapping.bytes;
 }
 
 // Only a single worker gains from huge pages: where every worker faults in
