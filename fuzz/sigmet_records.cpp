@@ -148,7 +148,9 @@ bool complete_sweep(std::span<const std::byte> file, std::uint64_t first, std::i
     if (rays % ray_types != 0 && (!counted || position_written)) ++positions;
     if (!written || positions > slots) return false;
     end = words.end();
-    for (std::uint64_t record = next_boundary(last_ray_end); record < end; record += RECORD_BYTES)
+    // A record header the end of the file cuts ends the records, as the end does.
+    for (std::uint64_t record = next_boundary(last_ray_end);
+         record < end && record + RECORD_HEADER_BYTES <= file.size(); record += RECORD_BYTES)
         if (sweep_number_at(file, record) != number) return false;
     return true;
 }

@@ -43,6 +43,10 @@ std::vector<std::byte> sweep_starts(std::span<const std::byte> file, std::size_t
 void add_file_seeds(SeedWriter& seeds) {
     for (const char* whole : {"example_sigmet_ppi.sigmet", "example_sigmet_rhi.sigmet"})
         seeds.add("sigmet_bytes", whole, seeds.read(std::string("sigmet/") + whole));
+    // A whole volume followed by the first byte of a record header.
+    auto cut_header = seeds.read("sigmet/example_sigmet_ppi.sigmet");
+    cut_header.push_back(std::byte{1});
+    seeds.add("sigmet_bytes", "example_sigmet_ppi-cut-header", cut_header);
     // The product and ingest headers and the first data records of real
     // volumes (the 16-bit types, ten sweeps) and of a non-RAW product.
     for (const char* cut : {"SUR210819000227.RAWKPJV", "cor-main131125105503.RAW2049", "SUR160703221033.RHI71PE"})
