@@ -53,26 +53,24 @@ struct Kept {
 // Trivially destroyed, so grids may still be released during shutdown.
 constinit Kept kept_mappings;
 
-Kept& kept() {
-    static const bool registered = [] {
-        // Another thread may have held the lock, or been changing the list,
-        // at the fork: the child starts with none kept and leaves the
-        // parent's mappings as they are.
-        ::pthread_atfork(nullptr, nullptr, [] {
-            new (&kept_mappings.mutex) std::mutex;
-            kept_mappings.count = 0;
-            kept_mappings.bytes = 0;
-        });
-        return true;
-    }();
-    (void)registered;
-    return kept_mappings;
+// Another thread may have held the lock, or been changing the list, at the
+// fork: the child starts with none kept and leaves the parent's mappings as
+// they are.
+void reset_in_child() noexcept {
+    new (&kept_mappings.mutex) std::mutex;
+    kept_mappings.count = 0;
+    kept_mappings.bytes = 0;
 }
+
+// Registered as the library loads, before any thread of its own can be
+// inside: registering on first use left a child forked mid-registration
+// waiting for ever on the registering thread.
+[[maybe_unused]] const int reset_registered = ::pthread_atfork(nullptr, nullptr, reset_in_child);
 
 // The most recently released mapping of the smallest size that holds `used`
 // bytes and wastes at most a quarter of them; taken out of the kept ones.
 bool take_kept(std::size_t used, Mapping& taken) {
-    Kept& k = kept();
+    Kept& k = kept_mappings;
     std::lock_guard lock(k.mutex);
     std::size_t best = k.count;
     for (std::size_t i = k.count; i-- > 0;) {
@@ -88,7 +86,7 @@ bool take_kept(std::size_t used, Mapping& taken) {
 }
 
 void unmap_all_kept() {
-    Kept& k = kept();
+    Kept& k = kept_mappings;
     std::lock_guard lock(k.mutex);
     for (std::size_t i = 0; i < k.count; ++i) ::munmap(k.mappings[i].base, k.mappings[i].bytes);
     k.count = 0;
@@ -96,7 +94,7 @@ void unmap_all_kept() {
 }
 
 void keep(const Mapping& mapping) noexcept {
-    Kept& k = kept();
+    Kept& k = kept_mappings;
     std::lock_guard lock(k.mutex);
     if (mapping.bytes > KEPT_BYTES) {
         ::munmap(mapping.base, mapping.bytes);
@@ -183,7 +181,7 @@ void release(void* buffer) noexcept {
 }
 
 std::size_t kept_bytes() noexcept {
-    Kept& k = kept();
+    Kept& k = kept_mappings;
     std::lock_guard lock(k.mutex);
     return k.bytes;
 }

@@ -244,13 +244,10 @@ void after_fork_in_child() {
     p.serial_only = p.serial_only || !p.shut_down_cleanly;
 }
 
-void register_fork_handlers() {
-    static const bool registered = [] {
-        ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
-        return true;
-    }();
-    (void)registered;
-}
+// Registered as the library loads: registering on first use left a child
+// forked mid-registration waiting for ever on the registering thread.
+[[maybe_unused]] const int fork_handlers_registered =
+    ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 
 // Hands `step` to the dispatcher, starting it when needed, takes items
 // itself, and returns once every item taken has ended.
@@ -298,7 +295,6 @@ void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     if (item_place != ItemPlace::None || spread == Spread::CallingThread || thread_count() < 2)
         return run_serially(n, context, item);
 
-    register_fork_handlers();
     Pool& p = pool();
     std::unique_lock lock(p.mutex);
     p.idle.wait(lock, [&] { return !p.forking; });
