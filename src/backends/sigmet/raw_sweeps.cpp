@@ -28,6 +28,10 @@ constexpr std::uint64_t BITS_PER_BIN = 36;   // i16
 constexpr std::uint64_t DATA_TYPE = 38;      // u16, low byte used
 // Slots of a sweep whose first data header is missing.
 constexpr std::size_t DEFAULT_SLOTS = 360;
+// The rays of real volumes hold two to seven literal runs on average. Room
+// made ahead spares the growth steps: each is a fresh allocation whose pages
+// fault in, 0.2 ms of a 3 ms read.
+constexpr std::size_t RESERVED_RUNS_PER_RAY = 8;
 
 struct DataHeader {
     UtcDateTime start_time;
@@ -114,37 +118,45 @@ class SweepDecoder {
 public:
     explicit SweepDecoder(const SweepWalkSetup& setup) : buffer_words_(setup.bin_count + RAY_HEADER_WORDS) {}
 
-    // Decodes the rays of every data type at one ray position into `rays`.
-    // Only the run-length codes and the first data type's ray header are
-    // read. A ray cut by the next sweep's record, and zeros that run to the
-    // end of the file, are the writer's padding, not data: the words end
-    // there and the ray is dropped.
-    Result<void> decode_position(RecordWords& words, std::span<const DataHeader> headers, PositionRays& rays) {
+    // Decodes the rays of every data type at one ray position into `rays`,
+    // their literal runs appended to `runs`. Only the run-length codes and
+    // the first data type's ray header are read. A ray cut by the next
+    // sweep's record, and zeros that run to the end of the file, are the
+    // writer's padding, not data: the words end there and the ray is dropped.
+    Result<void> decode_position(RecordWords& words, std::span<const DataHeader> headers, PositionRays& rays,
+                                 std::vector<LiteralRun>& runs) {
         rays.outcome = RayPosition::NothingRead;
         rays.geometry = RawRay{};
         rays.by_header.assign(headers.size(), CodedRay{});
+        const std::byte* const file = words.file().data();
         for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
             const DataHeader& header = headers[t];
             if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
-            const std::uint64_t first_code = words.position();
+            const std::size_t first_run = runs.size();
             std::array<std::uint16_t, RAY_HEADER_WORDS> head{};
             ExpandedRay expanded;
             auto status = expand_ray(words, buffer_words_, expanded,
                                      [&](std::size_t first, const std::byte* bytes, std::size_t n) {
-                                         for (std::size_t j = 0; j < n && first + j < head.size(); ++j)
-                                             head[first + j] = RecordWords::word_at(bytes, j);
+                                         for (; n > 0 && first < head.size(); ++first, bytes += 2, --n)
+                                             head[first] = RecordWords::word_at(bytes, 0);
+                                         if (n > 0)
+                                             runs.push_back(LiteralRun{
+                                                 static_cast<std::uint64_t>(bytes - file),
+                                                 static_cast<std::uint32_t>(first - RAY_HEADER_WORDS),
+                                                 static_cast<std::uint32_t>(n)});
                                      });
             if (!status) {
                 if (words.reached_other_sweep() || expanded.zeros_only) break;
                 return std::move(status).error();
             }
             const bool known = find_data_type(header.data_type) != nullptr;
+            const auto run_count = static_cast<std::uint32_t>(runs.size() - first_run);
             if (expanded.empty) {
-                if (known) rays.by_header[t] = CodedRay{first_code, header.bits_per_bin, RayContent::Empty};
+                if (known) rays.by_header[t] = CodedRay{first_run, 0, header.bits_per_bin, RayContent::Empty};
                 if (rays.outcome == RayPosition::NothingRead) rays.outcome = RayPosition::Empty;
                 continue;
             }
-            if (known) rays.by_header[t] = CodedRay{first_code, header.bits_per_bin, RayContent::Coded};
+            if (known) rays.by_header[t] = CodedRay{first_run, run_count, header.bits_per_bin, RayContent::Coded};
             if (t == 0) {
                 rays.geometry.azimuth_deg = centre_angle(head[0], head[2]);
                 rays.geometry.elevation_deg = signed_angle(centre_angle(head[1], head[3]));
@@ -161,7 +173,9 @@ public:
     void skip_empty_positions(RecordWords& words, std::span<const DataHeader> headers) {
         while (true) {
             RecordWords ahead = words;
-            if (!decode_position(ahead, headers, scratch_) || scratch_.outcome != RayPosition::Empty) return;
+            scratch_runs_.clear();
+            if (!decode_position(ahead, headers, scratch_, scratch_runs_) || scratch_.outcome != RayPosition::Empty)
+                return;
             words = ahead;
         }
     }
@@ -169,6 +183,7 @@ public:
 private:
     std::size_t buffer_words_;
     PositionRays scratch_;
+    std::vector<LiteralRun> scratch_runs_;
 };
 
 // The sweep's list of known data types, one entry per type with a slot each,
@@ -218,6 +233,8 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
         slots = slot_count(headers.front());
     }
     sweep.rays.resize(slots);
+    // No more runs than the file has room for: each takes four bytes at least.
+    sweep.literal_runs.reserve(std::min(slots * headers.size() * RESERVED_RUNS_PER_RAY, (file.size() - record) / 4));
     const auto entry_of_header = add_data_types(sweep, headers);
 
     // Where the rays written are counted, a position left empty in every
@@ -227,7 +244,7 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
     RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
     PositionRays position;
     for (std::size_t filled = 0; filled < sweep.rays.size();) {
-        VORLAN_TRY(decoder.decode_position(words, headers, position));
+        VORLAN_TRY(decoder.decode_position(words, headers, position, sweep.literal_runs));
         if (counted && position.outcome == RayPosition::Empty) continue;
         sweep.rays[filled] = position.geometry;
         for (std::size_t t = 0; t < headers.size(); ++t)

@@ -20,10 +20,21 @@ inline constexpr std::size_t RAY_HEADER_WORDS = 6;
 // What one data type delivered at a ray slot.
 enum class RayContent : std::uint8_t { Absent, Empty, Coded };
 
-// Where one data type's ray of a slot lies in the file: its bins are
-// expanded and converted only when its grid is built.
+// The words of one literal run of a ray that lie in one record and inside
+// the ray's bins: `words` little-endian words at file offset `offset`, data
+// words first_word onwards (counted after the ray header).
+struct LiteralRun {
+    std::uint64_t offset = 0;
+    std::uint32_t first_word = 0;
+    std::uint32_t words = 0;
+};
+
+// Where one data type's ray of a slot lies in the file: its literal runs in
+// bin order, expanded and converted only when its grid is built. Its other
+// bins are raw 0.
 struct CodedRay {
-    std::uint64_t first_code = 0;  // offset of its first run-length code word
+    std::size_t first_run = 0;  // into its sweep's literal runs
+    std::uint32_t run_count = 0;
     std::int16_t bits_per_bin = 0;  // of its data header
     RayContent content = RayContent::Absent;
 };
@@ -47,6 +58,9 @@ struct RawSweep {
     // Each known data type of the data headers once, in header order; of two
     // headers of one type the later delivery replaces the earlier.
     std::vector<DataTypeRays> data_types;
+    // Of every coded ray. Each run holds at least one word of the file and its
+    // code another, so the runs take at most four times the file's bytes.
+    std::vector<LiteralRun> literal_runs;
     UtcDateTime start_time;    // of the first data header
     std::uint32_t index = 0;   // 0-based position in the file
     float fixed_angle_deg = 0.0f;
@@ -75,8 +89,8 @@ struct SweepWalkSetup {
 // of the file or at a first record whose sweep number is neither 0 nor the
 // expected one. Fails with MalformedRecord when a ray is cut short (other
 // than by zero padding) or overruns its buffer, or for an invalid
-// data-header time. Keeps, per slot and data type, where the ray lies; reads
-// only the run-length codes and the ray header words.
+// data-header time. Keeps, per slot and data type, where the ray's literal
+// runs lie; reads only the run-length codes and the ray header words.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
 
 }  // namespace vorlan::sigmet

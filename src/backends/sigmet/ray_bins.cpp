@@ -1,7 +1,8 @@
-// Run-length expansion into a grid row, converting as the words arrive.
+// A ray's literal runs placed and converted into its grid row.
 #include "backends/sigmet/ray_bins.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "backends/sigmet/record_words.hpp"
@@ -26,47 +27,45 @@ constexpr std::array<WordConverter, sizeof...(row)> word_converters(std::index_s
 }
 constexpr auto WORD_CONVERTERS = word_converters(std::make_index_sequence<DATA_TYPES.size()>{});
 
+constexpr std::size_t SHORT_RUN_BYTES = 32;
+
 }  // namespace
 
-RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, std::int32_t sweep_number) noexcept
+RayBins::RayBins(const RaySource& source, const DataTypeInfo& info)
     : source_(source), convert_words_(WORD_CONVERTERS[static_cast<std::size_t>(&info - DATA_TYPES.data())]),
-      sweep_number_(sweep_number) {
+      raw_bins_(2 * std::size_t{source.bin_count} + SHORT_RUN_BYTES) {
     for (unsigned raw = 0; raw < byte_values_.size(); ++raw)
         byte_values_[raw] = info.converter(static_cast<std::uint16_t>(raw), source.nyquist_velocity_mps, source.wavelength_cm);
 }
 
-Result<std::size_t> RayBins::write_row(const CodedRay& ray, std::span<float> row) const {
-    if (ray.content != RayContent::Coded) return std::size_t{0};
+std::size_t RayBins::write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row) {
+    if (ray.content != RayContent::Coded) return 0;
     const std::size_t bins = std::min<std::size_t>(source_.bin_count, row.size());
     const bool packed = ray.bits_per_bin >= 8 && ray.bits_per_bin < 16;
-    // Literal runs arrive in bin order; the bins between them, and after the
-    // last, hold raw 0. Each cell is written once.
-    const float raw_zero = byte_values_[0];
-    std::size_t written = 0;
-    const auto write = [&](std::size_t first, const std::byte* bytes, std::size_t n) {
-        // Positions below RAY_HEADER_WORDS hold the ray header.
-        const std::size_t skipped = first < RAY_HEADER_WORDS ? std::min(n, RAY_HEADER_WORDS - first) : 0;
-        bytes += 2 * skipped;
-        n -= skipped;
-        if (n == 0) return;
-        const std::size_t data_word = first + skipped - RAY_HEADER_WORDS;
-        const std::size_t begin = std::min(packed ? 2 * data_word : data_word, bins);
-        const std::size_t end = std::min(packed ? 2 * (data_word + n) : data_word + n, bins);
-        if (begin >= end) return;
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(written), row.begin() + static_cast<std::ptrdiff_t>(begin),
-                  raw_zero);
-        if (packed) {
-            for (std::size_t bin = begin; bin < end; ++bin)
-                row[bin] = byte_values_[std::to_integer<unsigned>(bytes[bin - begin])];
-        } else {
-            convert_words_(bytes, end - begin, row.data() + begin, source_.nyquist_velocity_mps, source_.wavelength_cm);
-        }
-        written = end;
-    };
-    RecordWords words(source_.file, ray.first_code, sweep_number_);
-    ExpandedRay expanded;
-    VORLAN_TRY(expand_ray(words, source_.bin_count + RAY_HEADER_WORDS, expanded, write));
-    std::fill(row.begin() + static_cast<std::ptrdiff_t>(written), row.end(), raw_zero);
+    const std::size_t bin_bytes = packed ? bins : 2 * bins;
+    std::size_t placed = 0;  // bytes of raw_bins_ set
+    for (const LiteralRun& run : runs.subspan(ray.first_run, ray.run_count)) {
+        const std::size_t at = 2 * std::size_t{run.first_word};
+        if (at >= bin_bytes) break;  // and so are the runs after it
+        const std::size_t count = std::min(2 * std::size_t{run.words}, bin_bytes - at);
+        std::memset(raw_bins_.data() + placed, 0, at - placed);
+        // Most runs are short: a copy of fixed length, which the compiler
+        // inlines, costs less than a call. The bytes it copies past the run
+        // are overwritten by what follows or never converted.
+        if (count <= SHORT_RUN_BYTES && run.offset + SHORT_RUN_BYTES <= source_.file.size())
+            std::memcpy(raw_bins_.data() + at, source_.file.data() + run.offset, SHORT_RUN_BYTES);
+        else
+            std::memcpy(raw_bins_.data() + at, source_.file.data() + run.offset, count);
+        placed = at + count;
+    }
+    const std::size_t converted = packed ? placed : placed / 2;
+    if (packed) {
+        for (std::size_t bin = 0; bin < converted; ++bin)
+            row[bin] = byte_values_[std::to_integer<unsigned>(raw_bins_[bin])];
+    } else {
+        convert_words_(raw_bins_.data(), converted, row.data(), source_.nyquist_velocity_mps, source_.wavelength_cm);
+    }
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(converted), row.end(), byte_values_[0]);
     return row.size();
 }
 

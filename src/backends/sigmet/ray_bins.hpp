@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/raw_sweeps.hpp"
-#include "errors.hpp"
 
 namespace vorlan::sigmet {
 
-// What expanding a coded ray needs: the whole file it lies in (borrowed:
+// What converting a coded ray needs: the whole file it lies in (borrowed:
 // it must outlive every use) and the task's bin count and conversion inputs.
 struct RaySource {
     std::span<const std::byte> file;
@@ -24,25 +24,27 @@ struct RaySource {
 
 class RayBins {
 public:
-    // Bins of data type `info`, a row of DATA_TYPES; `sweep_number` is the
-    // 1-based number of the sweep the rays belong to.
-    RayBins(const RaySource& source, const DataTypeInfo& info, std::int32_t sweep_number) noexcept;
+    // Bins of data type `info`, a row of DATA_TYPES.
+    RayBins(const RaySource& source, const DataTypeInfo& info);
 
-    // Writes the converted bins of `ray` into `row`, as many as the row
-    // holds: the bins its literal runs did not reach are raw 0, bins past
-    // the bin count too. Returns the cells written: 0 for an absent or
-    // empty ray. 8 to 15 bits per bin pack two bins per word, low byte
-    // first; any other width (16 and up, or negative) is one bin per word.
-    // Fails as the walk that found the ray would have.
-    Result<std::size_t> write_row(const CodedRay& ray, std::span<float> row) const;
+    // Writes the converted bins of `ray`, whose literal runs lie in `runs`,
+    // into `row`, as many as the row holds: the bins its runs did not reach
+    // are raw 0, bins past the bin count too. Returns the cells written: 0
+    // for an absent or empty ray. 8 to 15 bits per bin pack two bins per
+    // word, low byte first; any other width (16 and up, or negative) is one
+    // bin per word. One thread at a time.
+    std::size_t write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row);
 
 private:
     const RaySource& source_;
     void (*convert_words_)(const std::byte* words, std::size_t n, float* bins, float nyquist_mps, float wavelength_cm);
-    std::int32_t sweep_number_;
     // The converter's results for the 256 byte values: packed bins go
     // through it, the same float32 values as converting each bin.
     std::array<float, 256> byte_values_;
+    // The raw bins of the ray being written, as its runs place them, up to
+    // the end of its last run: converted in one pass rather than run by run,
+    // most runs being a few bins long.
+    std::vector<std::byte> raw_bins_;
 };
 
 }  // namespace vorlan::sigmet

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -26,6 +28,7 @@ public:
     // counted from its first byte).
     RecordWords(std::span<const std::byte> file, std::uint64_t start, std::int32_t sweep_number) noexcept;
 
+    std::span<const std::byte> file() const noexcept { return file_; }
     std::uint64_t position() const noexcept { return position_; }
     // True at the end of the file and at a record of another sweep.
     bool at_end() const noexcept { return position_ >= end_; }
@@ -55,9 +58,8 @@ public:
     Result<void> read_words(std::size_t count, Take&& take) {
         while (count > 0) {
             if (position_ + 2 > record_end_) {
-                VORLAN_TRY_ASSIGN(word, read_across_record());
-                const std::byte bytes[2] = {std::byte(word & 0xFFu), std::byte(word >> 8)};
-                take(bytes, std::size_t{1});
+                VORLAN_TRY(read_across_record());
+                take(file_.data() + last_word_end_ - 2, std::size_t{1});
                 --count;
                 continue;
             }
@@ -71,8 +73,11 @@ public:
 
     // Word i of a run handed over by read_words.
     static std::uint16_t word_at(const std::byte* bytes, std::size_t i) noexcept {
-        return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
-                                          std::to_integer<unsigned>(bytes[2 * i + 1]) << 8);
+        // A plain load on a little-endian machine, so that loops over words vectorise.
+        std::uint16_t word;
+        std::memcpy(&word, bytes + 2 * i, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = static_cast<std::uint16_t>(word >> 8 | word << 8);
+        return word;
     }
 
 private:

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,22 +45,13 @@ Result<MomentData> describe_moment(const DataTypeInfo& info) {
 }
 
 // Row r of `grid` from the rays of `info` at slot order[r].
-Result<void> fill_grid(Grid<float>& grid, const RawSweep& sweep, const RaySource& source,
-                       std::span<const std::size_t> order, const DataTypeInfo& info) {
+void fill_grid(Grid<float>& grid, const RawSweep& sweep, const RaySource& source, std::span<const std::size_t> order,
+               const DataTypeInfo& info) {
     const DataTypeRays* rays = sweep.rays_of(info.code);
-    const RayBins bins(source, info, static_cast<std::int32_t>(sweep.index) + 1);
-    std::optional<RadarError> failure;
+    RayBins bins(source, info);
     common::fill_moment_rows_into(grid, order, [&](std::size_t slot, std::span<float> row) -> std::size_t {
-        if (rays == nullptr || failure) return 0;
-        auto written = bins.write_row(rays->rays[slot], row);
-        if (!written) {
-            failure = std::move(written).error();
-            return 0;
-        }
-        return *written;
+        return rays == nullptr ? 0 : bins.write_row(rays->rays[slot], sweep.literal_runs, row);
     });
-    if (failure) return std::move(*failure);
-    return Ok{};
 }
 
 }  // namespace
@@ -108,7 +98,11 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
     // Moments of one sweep are built in parallel too: a one-sweep volume
     // would otherwise build on one core.
     VORLAN_TRY((pool::for_each_index<RadarError>(
-        moments.size(), [&](std::size_t m) { return fill_grid(moments[m].data, sweep, source, order, *supplying[m]); },
+        moments.size(),
+        [&](std::size_t m) -> Result<void> {
+            fill_grid(moments[m].data, sweep, source, order, *supplying[m]);
+            return Ok{};
+        },
         pool::spread_for_grid_bytes(rays * gates * moments.size() * sizeof(float)))));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
 

@@ -44,9 +44,9 @@ std::optional<std::vector<float>> values_of(const SigmetFile& parsed, std::size_
                                             std::uint8_t code, std::size_t bins = 4) {
     if (content_of(parsed, sweep, slot, code) == RayContent::Absent) return std::nullopt;
     std::vector<float> values(bins, std::numeric_limits<float>::quiet_NaN());
-    const RayBins ray_bins(parsed.ray_source, *find_data_type(code), static_cast<std::int32_t>(sweep) + 1);
-    auto written = ray_bins.write_row(parsed.sweeps.at(sweep).rays_of(code)->rays.at(slot), values);
-    if (!written) ADD_FAILURE() << written.error().display();
+    const RawSweep& raw = parsed.sweeps.at(sweep);
+    RayBins ray_bins(parsed.ray_source, *find_data_type(code));
+    ray_bins.write_row(raw.rays_of(code)->rays.at(slot), raw.literal_runs, values);
     return values;
 }
 
@@ -299,6 +299,28 @@ TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
     EXPECT_EQ(short_ray[0], 0.0f);
     EXPECT_EQ(short_ray[1], 1.0f);
     EXPECT_TRUE(std::all_of(short_ray.begin() + 2, short_ray.end(), [](float v) { return std::isnan(v); }));
+}
+
+TEST(SigmetRawSweeps, RecordBoundaryAnywhereInARayLeavesItsBinsInPlace) {
+    // Two literal runs with a zero run between them, 16-bit bins: 1, 2, no data twice, 3, 4 dBZ.
+    const std::vector<std::uint16_t> ray = {0x8008, 0, 0, 0, 0, 6, 0, 32868, 32968, 2, 0x8002, 33068, 33168, 1};
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> expected = {1.0f, 2.0f, none, none, 3.0f, 4.0f};
+    for (std::size_t before = 0; before <= ray.size(); ++before) {
+        IrisFile file;
+        file.set_data_types({9}).put<std::uint16_t>(TASK + 782, 6);
+        file.begin_sweep(1, {{.data_type = 9, .bits_per_bin = 16}});
+        // Runs of zero length change nothing; they leave `before` words of the ray in the first record.
+        file.words(std::vector<std::uint16_t>((RECORD - 88) / 2 - before, 0)).words(ray);
+        const std::vector<float> values = values_of(parsed_ok(file), 0, 0, 9, 6).value_or(std::vector<float>{});
+        ASSERT_EQ(values.size(), expected.size()) << before;
+        for (std::size_t bin = 0; bin < expected.size(); ++bin) {
+            if (std::isnan(expected[bin]))
+                EXPECT_TRUE(std::isnan(values[bin])) << before << " " << bin;
+            else
+                EXPECT_EQ(values[bin], expected[bin]) << before << " " << bin;
+        }
+    }
 }
 
 TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
