@@ -1,6 +1,6 @@
 """Times whole reads of every CfRadial1 case with one reader (see timing.py).
 
-Usage: python cfradial1_timing.py READER OUT.json [REPEATS]; READER is vorlan (project
+Usage: python cfradial1_timing.py READER OUT.json [REPEATS [UNTIMED]]; READER is vorlan (project
 environment), netcdf4, pyart or xradar (peer environment). netcdf4 is the bare floor:
 every variable of the file read once as stored, no masking or scaling. A _vorlan read
 ends when every grid is a NumPy array, a Py-ART read when every field's data is there,

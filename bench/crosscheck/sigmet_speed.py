@@ -1,11 +1,16 @@
 """Whole SIGMET reads side by side in one run: _vorlan on 8 workers and on 1, Py-ART and the floor.
 
-Usage: python sigmet_speed.py [ROUNDS] (default 7), from any environment. Each round runs
-sigmet_timing.py once per reader, each in a fresh process (_vorlan with VORLAN_NUM_THREADS
-set), one untimed and REPEATS timed reads of every case (their median); the readers alternate round by round
-and the table gives the median of the rounds, in milliseconds, with the one-minute load
-average before and after. Ratios: Py-ART / _vorlan, _vorlan 1 worker / floor, and
-_vorlan 1 worker / 8 workers.
+Usage: python sigmet_speed.py [ROUNDS [UNTIMED]] (default 7 and 1), from any environment. Each
+round runs sigmet_timing.py once per reader, each in a fresh process (_vorlan with
+VORLAN_NUM_THREADS set), UNTIMED untimed and REPEATS timed reads of every case (their
+median); the readers alternate round by round and the table gives the median of the rounds,
+in milliseconds, with the one-minute load average before and after. Ratios: Py-ART /
+_vorlan, _vorlan 1 worker / floor, and _vorlan 1 worker / 8 workers.
+
+With one untimed read the timed ones are those of a script that reads a few files; with
+twenty they are those of a long-running loop. Every reader gets faster over its first ten
+or so reads here, even over memory it has already written, and the floor's first reads also
+fault in the fresh pages of each new array.
 """
 
 import json
@@ -21,9 +26,7 @@ ROOT = HERE.parents[1]
 PROJECT = ROOT / ".venv" / "bin" / "python"
 PEERS = ROOT / "bench" / ".venv-peers" / "bin" / "python"
 
-# Timed reads per case in each process, after its untimed one: the first reads
-# of a process still pay for its allocator's warm-up (a second read of
-# SUR210819000227 takes 9-25 ms, the fourth on 7 ms).
+# Timed reads per case in each process, after the untimed ones.
 REPEATS = 5
 
 # Column, interpreter, reader, worker threads.
@@ -35,7 +38,7 @@ READERS = (
 )
 
 
-def one_round(folder, round_index):
+def one_round(folder, round_index, untimed):
     """{column: {case: seconds or None}} of one run of every reader."""
     times = {}
     for column, python, reader, threads in READERS:
@@ -44,8 +47,8 @@ def one_round(folder, round_index):
         if threads:
             env["VORLAN_NUM_THREADS"] = threads
         target = pathlib.Path(folder) / f"{reader}-{threads}-{round_index}.json"
-        subprocess.run([str(python), str(HERE / "sigmet_timing.py"), reader, str(target), str(REPEATS)], env=env,
-                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([str(python), str(HERE / "sigmet_timing.py"), reader, str(target), str(REPEATS), str(untimed)],
+                       env=env, check=True, stdout=subprocess.DEVNULL)
         results = json.loads(target.read_text())["results"]
         times[column] = {case: entry.get("median_s") for case, entry in results.items()}
     return times
@@ -57,9 +60,10 @@ def ratio(numerator, denominator):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+    untimed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     load_before = os.getloadavg()[0]
     with tempfile.TemporaryDirectory() as folder:
-        runs = [one_round(folder, r) for r in range(rounds)]
+        runs = [one_round(folder, r, untimed) for r in range(rounds)]
     load_after = os.getloadavg()[0]
     cases = sorted(runs[0]["floor"])
     columns = [column for column, *_ in READERS]
@@ -76,7 +80,8 @@ def main():
         eight, one, pyart, floor = (median[c, case] for c in columns)
         print(f"| {case} | " + " | ".join(cells) +
               f" | {ratio(pyart, eight)} | {ratio(pyart, one)} | {ratio(one, floor)} | {ratio(one, eight)} |")
-    print(f"\nMedians of {rounds} rounds; one-minute load average {load_before:.1f} before, "
+    print(f"\nMedians of {rounds} rounds, {untimed} untimed read(s) of each input first; "
+          f"one-minute load average {load_before:.1f} before, "
           f"{load_after:.1f} after, on {os.cpu_count()} CPUs.")
 
 

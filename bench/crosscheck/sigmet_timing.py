@@ -1,6 +1,6 @@
 """Times whole reads of every SIGMET case with one reader; writes medians as timing does.
 
-Usage: python sigmet_timing.py READER OUT.json [REPEATS]; READER is vorlan or floor
+Usage: python sigmet_timing.py READER OUT.json [REPEATS [UNTIMED]]; READER is vorlan or floor
 (project environment), pyart or xradar (peer environment). A whole read starts from the
 file's path and ends when every moment of every sweep is a NumPy array. The floor reads
 the file once and writes each cell of the grids a _vorlan read gives once, into one

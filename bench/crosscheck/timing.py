@@ -1,9 +1,9 @@
 """Times whole reads of every case with one reader; writes medians to a JSON file.
 
-Usage: python timing.py READER OUT.json [REPEATS]; READER is vorlan (project
+Usage: python timing.py READER OUT.json [REPEATS [UNTIMED]]; READER is vorlan (project
 environment), pyart or metpy (peer environment). A whole read starts from the file
 (or the chunk files) on disk and ends when every moment of every sweep is a NumPy
-array; each case is read once untimed, then REPEATS times.
+array; each case is read UNTIMED times (default once) untimed, then REPEATS times.
 """
 
 import io
@@ -55,12 +55,14 @@ READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "metpy": _metpy_rea
 def main(readers=READERS, all_cases=cases.all_cases):
     reader_name, target = sys.argv[1], sys.argv[2]
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    untimed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     read = readers[reader_name]()
     load_before = os.getloadavg()[0]
     results = {}
     for case in all_cases():
         try:
-            read(case)
+            for _ in range(untimed):
+                read(case)
         except Exception as error:  # a refused file has no time
             results[case.name] = {"error": f"{type(error).__name__}: {error}"}
             continue
