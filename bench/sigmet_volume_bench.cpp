@@ -17,11 +17,6 @@
 #include "util/pool.hpp"
 #include "util/read_file.hpp"
 
-namespace {
-
-
-}  // namespace
-
 int main(int argc, char** argv) {
     int repeat = 10;
     std::string path;

@@ -1,5 +1,5 @@
-// The converted bins of a data type's coded rays, expanded from the file
-// straight into the rows of its grid.
+// The converted bins of a data type's coded rays, written from their literal
+// runs into the rows of its grid.
 #pragma once
 
 #include <array>
