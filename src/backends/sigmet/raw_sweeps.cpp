@@ -145,11 +145,13 @@ public:
                                                  static_cast<std::uint32_t>(first - RAY_HEADER_WORDS),
                                                  static_cast<std::uint32_t>(n)});
                                      });
+            const bool known = find_data_type(header.data_type) != nullptr;
+            // Runs of a dropped ray or of a type no grid is built for are never read.
+            if (!status || !known) runs.resize(first_run);
             if (!status) {
                 if (words.reached_other_sweep() || expanded.zeros_only) break;
                 return std::move(status).error();
             }
-            const bool known = find_data_type(header.data_type) != nullptr;
             const auto run_count = static_cast<std::uint32_t>(runs.size() - first_run);
             if (expanded.empty) {
                 if (known) rays.by_header[t] = CodedRay{first_run, 0, header.bits_per_bin, RayContent::Empty};
