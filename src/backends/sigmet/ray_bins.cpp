@@ -10,29 +10,56 @@
 namespace vorlan::sigmet {
 namespace {
 
-// Converts n little-endian words into as many bins.
-using WordConverter = void (*)(const std::byte* words, std::size_t n, float* bins, float nyquist_mps,
-                               float wavelength_cm);
-
 template <Converter convert>
-void convert_words(const std::byte* words, std::size_t n, float* bins, float nyquist_mps, float wavelength_cm) {
+[[gnu::always_inline]] inline void convert_words(const std::byte* words, std::size_t n, float* bins, float nyquist_mps,
+                                                 float wavelength_cm) {
     for (std::size_t i = 0; i < n; ++i) bins[i] = convert(RecordWords::word_at(words, i), nyquist_mps, wavelength_cm);
 }
 
 // One loop per row of DATA_TYPES with its converter inlined: a call per bin
 // would cost as much as the rest of the expansion.
 template <std::size_t... row>
-constexpr std::array<WordConverter, sizeof...(row)> word_converters(std::index_sequence<row...>) {
-    return {&convert_words<DATA_TYPES[row].converter>...};
+[[gnu::always_inline]] inline void convert_words_of(const RowConversion& conversion, float* bins,
+                                                    std::index_sequence<row...>) {
+    (void)((conversion.data_type == row &&
+            (convert_words<DATA_TYPES[row].converter>(conversion.raw_bins, conversion.converted, bins,
+                                                      conversion.nyquist_mps, conversion.wavelength_cm),
+             true)) ||
+           ...);
 }
-constexpr auto WORD_CONVERTERS = word_converters(std::make_index_sequence<DATA_TYPES.size()>{});
+
+[[gnu::always_inline]] inline void convert_row(const RowConversion& conversion, std::span<float> row) {
+    if (conversion.packed) {
+        for (std::size_t bin = 0; bin < conversion.converted; ++bin)
+            row[bin] = conversion.byte_values[std::to_integer<unsigned>(conversion.raw_bins[bin])];
+    } else {
+        convert_words_of(conversion, row.data(), std::make_index_sequence<DATA_TYPES.size()>{});
+    }
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(conversion.converted), row.end(), conversion.byte_values[0]);
+}
+
+void convert_row_baseline(const RowConversion& conversion, std::span<float> row) { convert_row(conversion, row); }
+
+#if defined(VORLAN_HAS_AVX2_VARIANTS)
+VORLAN_TARGET_AVX2 void convert_row_avx2(const RowConversion& conversion, std::span<float> row) {
+    convert_row(conversion, row);
+}
+#endif
+
+RayBins::RowConverter row_converter(VectorIsa isa) {
+#if defined(VORLAN_HAS_AVX2_VARIANTS)
+    if (isa == VectorIsa::Avx2) return &convert_row_avx2;
+#endif
+    (void)isa;
+    return &convert_row_baseline;
+}
 
 constexpr std::size_t SHORT_RUN_BYTES = 32;
 
 }  // namespace
 
-RayBins::RayBins(const RaySource& source, const DataTypeInfo& info)
-    : source_(source), convert_words_(WORD_CONVERTERS[static_cast<std::size_t>(&info - DATA_TYPES.data())]),
+RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, VectorIsa isa)
+    : source_(source), data_type_(static_cast<std::size_t>(&info - DATA_TYPES.data())), convert_row_(row_converter(isa)),
       raw_bins_(2 * std::size_t{source.bin_count} + SHORT_RUN_BYTES) {
     for (unsigned raw = 0; raw < byte_values_.size(); ++raw)
         byte_values_[raw] = info.converter(static_cast<std::uint16_t>(raw), source.nyquist_velocity_mps, source.wavelength_cm);
@@ -59,13 +86,9 @@ std::size_t RayBins::write_row(const CodedRay& ray, std::span<const LiteralRun> 
         placed = at + count;
     }
     const std::size_t converted = packed ? placed : placed / 2;
-    if (packed) {
-        for (std::size_t bin = 0; bin < converted; ++bin)
-            row[bin] = byte_values_[std::to_integer<unsigned>(raw_bins_[bin])];
-    } else {
-        convert_words_(raw_bins_.data(), converted, row.data(), source_.nyquist_velocity_mps, source_.wavelength_cm);
-    }
-    std::fill(row.begin() + static_cast<std::ptrdiff_t>(converted), row.end(), byte_values_[0]);
+    convert_row_(RowConversion{data_type_, packed, raw_bins_.data(), converted, byte_values_.data(),
+                               source_.nyquist_velocity_mps, source_.wavelength_cm},
+                 row);
     return row.size();
 }
 

@@ -10,6 +10,7 @@
 
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/raw_sweeps.hpp"
+#include "util/vector_isa.hpp"
 
 namespace vorlan::sigmet {
 
@@ -22,10 +23,25 @@ struct RaySource {
     float wavelength_cm = 0.0f;
 };
 
+// A row's raw bins as placed, to be converted into the first `converted`
+// cells of the row, the cells after them given byte_values[0] (raw 0).
+struct RowConversion {
+    std::size_t data_type;  // row of DATA_TYPES
+    bool packed;            // a byte per bin, converted through byte_values
+    const std::byte* raw_bins;
+    std::size_t converted;
+    const float* byte_values;
+    float nyquist_mps;
+    float wavelength_cm;
+};
+
 class RayBins {
 public:
-    // Bins of data type `info`, a row of DATA_TYPES.
-    RayBins(const RaySource& source, const DataTypeInfo& info);
+    using RowConverter = void (*)(const RowConversion& conversion, std::span<float> row);
+
+    // Bins of data type `info`, a row of DATA_TYPES, converted by the loops
+    // built for `isa` (at most what the processor runs).
+    RayBins(const RaySource& source, const DataTypeInfo& info, VectorIsa isa = widest_vector_isa());
 
     // Writes the converted bins of `ray`, whose literal runs lie in `runs`,
     // into `row`, as many as the row holds: the bins its runs did not reach
@@ -37,7 +53,8 @@ public:
 
 private:
     const RaySource& source_;
-    void (*convert_words_)(const std::byte* words, std::size_t n, float* bins, float nyquist_mps, float wavelength_cm);
+    std::size_t data_type_;
+    RowConverter convert_row_;
     // The converter's results for the 256 byte values: packed bins go
     // through it, the same float32 values as converting each bin.
     std::array<float, 256> byte_values_;
