@@ -46,11 +46,10 @@ VORLAN_TARGET_AVX2 void convert_row_avx2(const RowConversion& conversion, std::s
 }
 #endif
 
-RayBins::RowConverter row_converter(VectorIsa isa) {
+RayBins::RowConverter row_converter([[maybe_unused]] VectorIsa isa) {
 #if defined(VORLAN_HAS_AVX2_VARIANTS)
     if (isa == VectorIsa::Avx2) return &convert_row_avx2;
 #endif
-    (void)isa;
     return &convert_row_baseline;
 }
 
