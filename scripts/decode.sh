@@ -2,7 +2,8 @@
 # Sets up what is missing, builds and installs the module when its sources
 # changed, and prints a summary of one real NEXRAD Level II volume (default: a
 # recorded KLBB volume from the test data). A relative path is taken from the
-# folder the script is called from.
+# folder the script is called from. A gzip or whole-file bzip2 volume is
+# unwrapped by the example before it is read.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 testdata="${VORLAN_TESTDATA:-$root/../shared/testdata}"

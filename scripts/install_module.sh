@@ -17,6 +17,7 @@ up_to_date() {
 }
 
 up_to_date && exit 0
+echo "building and installing the module into .venv (the first build takes a minute or two)"
 # Stamped before the build, so an edit made while it runs is built next time.
 touch "$stamp.next"
 "$py" -m pip install -q --no-build-isolation "$root"

@@ -1,9 +1,12 @@
 """Decodes one NEXRAD Level II volume and prints a summary of it: per sweep its number, fixed angle,
-completeness and size, and each moment's name, units and value range.
+completeness and size, and each moment's name, units and value range. A gzip-wrapped or whole-file
+bzip2 volume is unwrapped first (the module reads neither wrapping itself), and the summary says so.
 
 Usage: python summary.py PATH
 """
 
+import bz2
+import gzip
 import sys
 
 import numpy as np
@@ -18,13 +21,28 @@ def value_range(values):
     return f"{finite.min():.2f} to {finite.max():.2f}"
 
 
+# First bytes of the wrappings a recorded volume comes in, and how to take each off.
+WRAPPINGS = ((b"\x1f\x8b", "gzip", gzip), (b"BZh", "bzip2", bz2))
+
+
+def read_volume(path):
+    with open(path, "rb") as file:
+        head = file.read(3)
+    for magic, name, module in WRAPPINGS:
+        if head.startswith(magic):
+            print(f"{path} is {name}-compressed: unwrapped with Python's {module.__name__} module before reading")
+            with open(path, "rb") as file:
+                return _vorlan.read_nexrad_bytes(module.decompress(file.read()))
+    return _vorlan.read_nexrad(path)
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     try:
-        volume = _vorlan.read_nexrad(argv[1])
-    except (RuntimeError, ValueError) as error:
+        volume = read_volume(argv[1])
+    except (OSError, EOFError, RuntimeError, ValueError) as error:
         print(f"summary: {error}", file=sys.stderr)
         return 1
     metadata = volume.metadata

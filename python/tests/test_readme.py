@@ -37,3 +37,14 @@ def test_python_example_runs_as_written(code):
     if not (ROOT.parent / "shared" / "testdata").is_dir():
         pytest.skip("the examples read ../shared/testdata beside the checkout")
     subprocess.run([sys.executable, "-c", code], cwd=ROOT, check=True, timeout=120)
+
+
+def test_the_decode_example_reads_every_level2_file_wrapped_or_not(testdata):
+    # Six of the eleven come gzip- or bzip2-wrapped; a shell user cannot apply the module's hint to unwrap them.
+    summary = ROOT / "python" / "examples" / "summary.py"
+    files = sorted(path for path in (testdata / "nexrad-level2").iterdir() if path.is_file())
+    for path in files:
+        done = subprocess.run([sys.executable, str(summary), str(path)], capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, (path.name, done.stderr)
+        wrapped = path.suffix in (".gz", ".bz2")
+        assert done.stdout.startswith(f"{path} is ") == wrapped, (path.name, done.stdout[:200])
