@@ -168,6 +168,8 @@ def crafted(tmp_path_factory, datafile, bad_input):
         "copies of a radial": write("copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny)),
         "wide Doppler gates": write("wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy)),
         "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
+        "tiny messages": write("tiny-messages", crafted_level2.records_of(crafted_level2.tiny_message(), 64)),
+        "tiny radials": write("tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)),
     }
 
 
@@ -199,6 +201,26 @@ def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes,
         assert result["outcome"] == "ok"
     else:
         assert result["outcome"].startswith("RuntimeError: ") and refusal in result["outcome"], result["outcome"]
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("name, call, refusal", [
+    # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of every worker's record.
+    ("tiny messages", "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
+    # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB.
+    ("tiny radials", "_vorlan.nexrad_sweep_moment_encoding(arg)",
+     ("RuntimeError: Data conversion error: radial lists (",
+      " would take this read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
+      "268435456)")),
+])
+def test_per_moment_memory_follows_the_input(crafted, threads, name, call, refusal):
+    result = run_isolated(call, crafted[name], True, threads)
+    if refusal is None:
+        assert result["outcome"] == "ok"
+    else:
+        head, tail = refusal
+        assert result["outcome"].startswith(head) and result["outcome"].endswith(tail), result["outcome"]
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
