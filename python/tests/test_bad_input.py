@@ -27,6 +27,7 @@ PEAK_LIMIT_MIB = 1536
 # JSON.
 CHILD = r"""
 import json, os, sys
+import numpy as np
 import _vorlan
 def peak_mib():
     # This interpreter's own high-water mark: ru_maxrss would also count the parent's memory at the fork.
@@ -229,6 +230,17 @@ def test_a_wide_legacy_gate_spacing_keeps_the_gate_index_axis(crafted):
     volume = _vorlan.read_nexrad(str(crafted["wide Doppler gates"]))
     widths = {len(volume.get_sweep(i).range) for i in range(volume.num_sweeps)}
     assert max(widths) == 920, widths
+
+
+@pytest.mark.parametrize("rays", [2 * 10**8, 2**40])
+def test_an_empty_velocity_grid_takes_no_memory_for_its_rays(rays):
+    # Zero gates per ray: NumPy holds no byte, but the per-ray lists once took 3 GB for 2e8 rays, and 2**40
+    # raised MemoryError.
+    call = (f"_vorlan.dealias_region_based(np.zeros(({rays}, 0), np.float32), np.zeros(({rays}, 0), bool), 10.0, "
+            "True)")
+    result = run_isolated(call, "-")
+    assert result["outcome"] == "ok"
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
 PATH_FUNCTIONS = [
