@@ -263,17 +263,20 @@ def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes,
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
-@pytest.mark.parametrize("threads", [1, 8])
-@pytest.mark.parametrize("name, call, refusal", [
-    # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of every worker's record.
-    ("tiny messages", "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
+RADIAL_LISTS_REFUSED = ("RuntimeError: Data conversion error: radial lists (",
+                        " would take this read past its bound of 140836864 cells (67108864 + 1024 x 72000 input "
+                        "bytes, at most 268435456)")
+
+
+@pytest.mark.parametrize("name, threads, call, refusal", [
+    # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of each worker's record
+    # (2.2 GB with eight workers).
+    ("tiny messages", 8, "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
     # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB.
-    ("tiny radials", "_vorlan.nexrad_sweep_moment_encoding(arg)",
-     ("RuntimeError: Data conversion error: radial lists (",
-      " would take this read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
-      "268435456)")),
+    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
+    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
 ])
-def test_per_moment_memory_follows_the_input(crafted, threads, name, call, refusal):
+def test_per_moment_memory_follows_the_input(crafted, name, threads, call, refusal):
     result = run_isolated(call, crafted[name], True, threads)
     if refusal is None:
         assert result["outcome"] == "ok"
