@@ -109,3 +109,31 @@ def copies_of_one_radial(archive, records=64, stream_bytes=7 << 20):
     packed = bz2.compress(frame * (stream_bytes // len(frame)))
     record = len(packed).to_bytes(4, "big", signed=True) + packed
     return archive[:VOLUME_HEADER] + record * records
+
+
+# The most a record may inflate to.
+RECORD_BOUND = 8 << 20
+
+
+def tiny_message():
+    """A 28-byte frame of an unknown message type: a large message (size 65535) of 16 bytes, its header alone."""
+    frame = bytearray(28)
+    frame[12:14] = (65535).to_bytes(2, "big")
+    frame[15] = 200
+    frame[26:28] = (16).to_bytes(2, "big")
+    return bytes(frame)
+
+
+def tiny_radial():
+    """A 100-byte MSG_31 frame whose data header points at no block."""
+    frame = bytearray(100)
+    frame[12:14] = (44).to_bytes(2, "big")
+    frame[15] = MSG_31
+    return bytes(frame)
+
+
+def records_of(frame, records):
+    """`records` LDM records, each inflating to as many copies of `frame` as a record may hold: a few dozen bytes
+    of bzip2 each, since the frames are mostly zeros."""
+    packed = bz2.compress(frame * (RECORD_BOUND // len(frame)))
+    return (len(packed).to_bytes(4, "big", signed=True) + packed) * records

@@ -11,6 +11,7 @@ import sys
 import pytest
 
 import _vorlan
+import crafted_cfradial1
 import crafted_level2
 from binding_helpers import CHUNKS, raised
 
@@ -27,6 +28,7 @@ PEAK_LIMIT_MIB = 1536
 # JSON.
 CHILD = r"""
 import json, os, sys
+import numpy as np
 import _vorlan
 def peak_mib():
     # This interpreter's own high-water mark: ru_maxrss would also count the parent's memory at the fork.
@@ -148,6 +150,63 @@ def test_a_classic_variable_the_netcdf_library_cannot_size_is_refused(bad_input,
 
 
 @pytest.fixture(scope="session")
+def crafted_netcdf4(tmp_path_factory):
+    """CfRadial1 files of a few kilobytes whose netCDF-4 dimensions claim millions of values never written."""
+    folder = tmp_path_factory.mktemp("crafted-cfradial1")
+    files = {
+        "many sweeps": lambda path: crafted_cfradial1.volume(path, 1 << 26, 1, 1),
+        "a long time axis": lambda path: crafted_cfradial1.volume(path, 1, 1 << 27, 1, layout=[(0, 0)]),
+        "sweeps sharing a long range": lambda path: crafted_cfradial1.volume(path, 300, 1, 1 << 20,
+                                                                             layout=[(0, 0)] * 300),
+        "many moments": lambda path: crafted_cfradial1.volume(path, 1, 1 << 18, 1, layout=[(0, 0)], moments=2000),
+        "ragged rays far apart": lambda path: crafted_cfradial1.ragged_far_apart(path, 1 << 28),
+    }
+    paths = {}
+    for name, write in files.items():
+        paths[name] = folder / (name.replace(" ", "-") + ".nc")
+        write(paths[name])
+    return paths
+
+
+def cfradial1_bound_mib(path):
+    """The most memory a CfRadial1 read of `path` may hold: its budget of 64 Mi cells and 1024 per byte of the
+    file, and the interpreter, within the limit of every crafted input."""
+    cells = (64 << 20) + 1024 * os.path.getsize(path)
+    return min(PEAK_LIMIT_MIB, cells * 4 / MIB + 128)
+
+
+BOUND_TEXT = " would take this read past its bound of "
+
+
+@pytest.mark.parametrize("name, call, refusal", [
+    # 67 million sweeps: their numbers, angles and names once took 2.8 GB.
+    ("many sweeps", "_vorlan.scan_cfradial1(arg)",
+     "RuntimeError: Failed to scan file: Data conversion error: variable fixed_angle (536870912 bytes)"),
+    ("many sweeps", "_vorlan.read_cfradial1(arg)",
+     "RuntimeError: Failed to read file: Data conversion error: variable fixed_angle (536870912 bytes)"),
+    # 134 million rays of time, azimuth and elevation: 2 GB.
+    ("a long time axis", "_vorlan.read_cfradial1(arg)",
+     "RuntimeError: Failed to read file: Data conversion error: variable time (1073741824 bytes)"),
+    # 300 sweeps of one ray, each once given its own copy of a million-gate range axis: 1.2 GB.
+    ("sweeps sharing a long range", "_vorlan.read_cfradial1(arg)",
+     "RuntimeError: Failed to read file: Data conversion error: coordinates of sweep "),
+    # 2000 moments of one-ray sweeps, each once read ahead into a block of a million cells: 2 GB.
+    ("many moments", "_vorlan.read_cfradial1(arg)", None),
+    # Two rays 268 million points apart, every point between them once read: 1 GB. Each keeps its own gate.
+    ("ragged rays far apart",
+     "_vorlan.read_cfradial1(arg).get_sweep(0).get_moment('DBZ').data().tolist() == [[7.0], [8.0]] or 1 / 0", None),
+])
+def test_cfradial1_memory_follows_the_file(crafted_netcdf4, name, call, refusal):
+    path = crafted_netcdf4[name]
+    result = run_isolated(call, path)
+    if refusal is None:
+        assert result["outcome"] == "ok"
+    else:
+        assert result["outcome"].startswith(refusal) and BOUND_TEXT in result["outcome"], result["outcome"]
+    assert result["peak_mib"] <= cfradial1_bound_mib(path)
+
+
+@pytest.fixture(scope="session")
 def crafted(tmp_path_factory, datafile, bad_input):
     """Level II inputs that once took many times their size, built from the test data into files."""
     folder = tmp_path_factory.mktemp("crafted-level2")
@@ -168,6 +227,8 @@ def crafted(tmp_path_factory, datafile, bad_input):
         "copies of a radial": write("copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny)),
         "wide Doppler gates": write("wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy)),
         "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
+        "tiny messages": write("tiny-messages", crafted_level2.records_of(crafted_level2.tiny_message(), 64)),
+        "tiny radials": write("tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)),
     }
 
 
@@ -202,11 +263,45 @@ def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes,
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
+RADIAL_LISTS_REFUSED = ("RuntimeError: Data conversion error: radial lists (",
+                        " would take this read past its bound of 140836864 cells (67108864 + 1024 x 72000 input "
+                        "bytes, at most 268435456)")
+
+
+@pytest.mark.parametrize("name, threads, call, refusal", [
+    # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of each worker's record
+    # (2.2 GB with eight workers).
+    ("tiny messages", 8, "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
+    # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB.
+    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
+    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
+])
+def test_per_moment_memory_follows_the_input(crafted, name, threads, call, refusal):
+    result = run_isolated(call, crafted[name], True, threads)
+    if refusal is None:
+        assert result["outcome"] == "ok"
+    else:
+        head, tail = refusal
+        assert result["outcome"].startswith(head) and result["outcome"].endswith(tail), result["outcome"]
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
+
+
 def test_a_wide_legacy_gate_spacing_keeps_the_gate_index_axis(crafted):
     # 920 Doppler gates 32.767 km apart would spread over 30,000 cells of 1 km; each moment keeps its own gates.
     volume = _vorlan.read_nexrad(str(crafted["wide Doppler gates"]))
     widths = {len(volume.get_sweep(i).range) for i in range(volume.num_sweeps)}
     assert max(widths) == 920, widths
+
+
+@pytest.mark.parametrize("rays", [2 * 10**8, 2**40])
+def test_an_empty_velocity_grid_takes_no_memory_for_its_rays(rays):
+    # Zero gates per ray: NumPy holds no byte, but the per-ray lists once took 3 GB for 2e8 rays, and 2**40
+    # raised MemoryError.
+    call = (f"_vorlan.dealias_region_based(np.zeros(({rays}, 0), np.float32), np.zeros(({rays}, 0), bool), 10.0, "
+            "True)")
+    result = run_isolated(call, "-")
+    assert result["outcome"] == "ok"
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
 PATH_FUNCTIONS = [

@@ -32,7 +32,8 @@ std::span<const std::string_view> CfRadial1Backend::extensions() const noexcept 
 
 Result<VolumeMetadata> CfRadial1Backend::scan(const std::string& path) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
-    return read_cfradial1_metadata(file);
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
+    return read_cfradial1_metadata(file, budget);
 }
 
 Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uint64_t index) const {
@@ -43,17 +44,18 @@ Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uin
 
 Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
-    VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file));
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
+    VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file, budget));
     VolumeData volume;
     const std::size_t count = metadata.sweep_group_names.size();
+    VORLAN_TRY(budget.charge_bytes(count * sizeof(SweepData), "sweep records"));
     volume.sweeps.reserve(count);
     // The sweep and ray variables and the moment list are the same for every
     // sweep: read once, they cost a file of many small sweeps no more than
     // one of a few large ones.
     if (count != 0) {
-        VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0));
+        VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0, budget));
         MomentRowCache rows;
-        GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
         for (std::size_t i = 0; i < count; ++i) {
             VORLAN_TRY_ASSIGN(sweep, build_cfradial1_sweep(source, i, rows, budget));
             volume.sweeps.push_back(std::move(sweep));

@@ -47,18 +47,18 @@ std::vector<std::string> cfradial1_sweep_names(std::size_t n) {
     return std::move(names.sweep_group_names);
 }
 
-Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file) {
+Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(instrument_name, read_global_text(file, "instrument_name"));
     VORLAN_TRY_ASSIGN(institution, read_global_text(file, "institution"));
     VORLAN_TRY_ASSIGN(latitude, read_scalar_f64(file, "latitude"));
     VORLAN_TRY_ASSIGN(longitude, read_scalar_f64(file, "longitude"));
     VORLAN_TRY_ASSIGN(altitude, read_scalar_f64(file, "altitude"));
     const std::optional<double> altitude_agl = value_or_absent(read_scalar_f64(file, "altitude_agl"));
-    VORLAN_TRY_ASSIGN(coverage, read_time_coverage(file));
+    VORLAN_TRY_ASSIGN(coverage, read_time_coverage(file, budget));
     // Ray times are stored in these units; the coverage need not be their reference.
     const std::optional<std::string> time_units = value_or_absent(read_time_units(file)).value_or(std::nullopt);
-    VORLAN_TRY_ASSIGN(sweep_numbers, read_i32_vector(file, "sweep_number"));
-    VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
+    VORLAN_TRY_ASSIGN(sweep_numbers, read_i32_vector(file, "sweep_number", budget));
+    VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle", budget));
     const std::int32_t volume_number = value_or_absent(read_volume_number(file)).value_or(0);
     const std::optional<double> frequency = value_or_absent(read_scalar_f64(file, "frequency"));
     VORLAN_TRY_ASSIGN(platform_type, read_global_text(file, "platform_type"));
@@ -69,6 +69,7 @@ Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file) {
     metadata.altitude_agl = altitude_agl;
     metadata.volume_number = static_cast<std::uint32_t>(volume_number);
     if (platform_type) metadata.platform_type = platform_type_code(*platform_type);
+    VORLAN_TRY(budget.charge_bytes(sweep_numbers.size() * sizeof(std::string), "sweep group names"));
     metadata.sweep_group_names = cfradial1_sweep_names(sweep_numbers.size());
     metadata.sweep_fixed_angles = std::move(fixed_angles);
     metadata.frequency = frequency;

@@ -12,6 +12,7 @@
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -20,8 +21,9 @@ namespace vorlan::cfradial1 {
 // file holds none); latitude, longitude, altitude, sweep_number and
 // fixed_angle must exist (MissingVariable) and be readable (NetCdf). The
 // attributes hold "time_units", the time variable's units text, when it has
-// one.
-Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file);
+// one. The variables read and the sweep names are charged to `budget`
+// (DataConversion past its bound).
+Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file, GridBudget& budget);
 
 // An RFC 3339 date-time converted to UTC; nothing for any other text.
 std::optional<UtcDateTime> parse_time_coverage(std::string_view text);

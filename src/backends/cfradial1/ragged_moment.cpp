@@ -38,15 +38,15 @@ Result<PointSpan> ray_points(const RaggedLayout& layout, std::size_t r, std::siz
 
 }  // namespace
 
-Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file) {
+Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(points, find_dimension(file, "n_points"));
     VORLAN_TRY_ASSIGN(starts, find_variable(file, "ray_start_index"));
     VORLAN_TRY_ASSIGN(counts, find_variable(file, "ray_n_gates"));
     if (!points || !starts || !counts) return std::optional<RaggedLayout>{};
     RaggedLayout layout;
     layout.points_dimension = *points;
-    VORLAN_TRY_ASSIGN(start_values, read_i32_vector(file, "ray_start_index"));
-    VORLAN_TRY_ASSIGN(count_values, read_i32_vector(file, "ray_n_gates"));
+    VORLAN_TRY_ASSIGN(start_values, read_i32_vector(file, "ray_start_index", budget));
+    VORLAN_TRY_ASSIGN(count_values, read_i32_vector(file, "ray_n_gates", budget));
     layout.ray_start_index = std::move(start_values);
     layout.ray_n_gates = std::move(count_values);
     return std::optional<RaggedLayout>(std::move(layout));
@@ -72,16 +72,26 @@ Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const R
         highest = std::max(highest, span.first + span.count);
     }
     Grid<float> grid(rays, gates, std::numeric_limits<float>::quiet_NaN());
-    if (highest > 0) {
-        const std::array<std::size_t, 1> first{lowest};
-        const std::array<std::size_t, 1> count{highest - lowest};
-        VORLAN_TRY(bounded_value_count(variable, count));
-        std::vector<float> values(highest - lowest);
-        VORLAN_TRY(read_slab(variable, first, count, values.data()));
-        for (std::size_t r = 0; r < rays; ++r)
-            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(spans[r].first - lowest), spans[r].count,
-                        grid.row(r));
+    if (highest == 0) return grid;
+    // Rays far apart along n_points would read every point between them, as
+    // many as the dimension claims whatever the file holds: each is then
+    // read on its own, into its row.
+    if (highest - lowest > grid.size()) {
+        for (std::size_t r = 0; r < rays; ++r) {
+            if (spans[r].count == 0) continue;
+            const std::array<std::size_t, 1> first{spans[r].first};
+            const std::array<std::size_t, 1> count{spans[r].count};
+            VORLAN_TRY(read_slab(variable, first, count, grid.row(r)));
+        }
+        return grid;
     }
+    const std::array<std::size_t, 1> first{lowest};
+    const std::array<std::size_t, 1> count{highest - lowest};
+    std::vector<float> values(highest - lowest);
+    VORLAN_TRY(read_slab(variable, first, count, values.data()));
+    for (std::size_t r = 0; r < rays; ++r)
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(spans[r].first - lowest), spans[r].count,
+                    grid.row(r));
     return grid;
 }
 

@@ -9,6 +9,7 @@
 #include "backends/cfradial1/variables.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -20,14 +21,15 @@ struct RaggedLayout {
 };
 
 // The layout when the file has an n_points dimension and both index
-// variables; nothing otherwise. Unreadable index variables are NetCdf.
-Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file);
+// variables; nothing otherwise. Unreadable index variables are NetCdf; both
+// are charged to `budget` (DataConversion past its bound).
+Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file, GridBudget& budget);
 
 // Rays start..=end of the ragged `variable` as a rays x gates float32 grid,
 // stored values unchanged, NaN past each ray's own gates. DataConversion
 // naming the variables when a ray's entry is missing, negative, longer than
 // `gates` or runs past the variable's points; nothing outside the variable
-// is read.
+// is read. Holds no more values than the grid has cells.
 Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const RaggedLayout& layout,
                                                std::size_t start, std::size_t end, std::size_t gates);
 

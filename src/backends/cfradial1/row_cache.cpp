@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t SMALL_SWEEP_CELLS = std::size_t{1} << 16;
 // A block holds up to this many cells (1 MB) per variable.
 constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 18;
+// All blocks together hold at most this many cells (64 MB): past them a
+// sweep reads its own rows. A netCDF-4 file can declare thousands of moments
+// whose blocks, of chunks never written, cost it no byte.
+constexpr std::size_t MAX_CACHED_CELLS = std::size_t{1} << 24;
 
 }  // namespace
 
@@ -25,20 +29,29 @@ Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t s
     if (rays == 0 || gates == 0 || rays * gates >= SMALL_SWEEP_CELLS || end >= stored_rows)
         return read_cfradial1_moment_grid(variable, start, end, gates);
 
-    Block& block = blocks_[variable.id];
-    const bool held = block.gates == gates && start >= block.first_row && end < block.first_row + block.rows;
+    const auto found = blocks_.find(variable.id);
+    const bool held = found != blocks_.end() && found->second.gates == gates && start >= found->second.first_row &&
+                      end < found->second.first_row + found->second.rows;
     if (!held) {
+        const std::size_t rows = std::min(stored_rows - start, std::max(rays, BLOCK_CELLS / gates));
+        const std::size_t replaced = found == blocks_.end() ? 0 : found->second.values.size();
+        if (cached_cells_ - replaced + rows * gates > MAX_CACHED_CELLS)
+            return read_cfradial1_moment_grid(variable, start, end, gates);
+        Block& block = blocks_[variable.id];
         block.first_row = start;
-        block.rows = std::min(stored_rows - start, std::max(rays, BLOCK_CELLS / gates));
+        block.rows = rows;
         block.gates = gates;
-        block.values.resize(block.rows * gates);
+        block.values = std::vector<float>(rows * gates);
+        cached_cells_ = cached_cells_ - replaced + block.values.size();
         const std::array<std::size_t, 2> first{start, 0};
         const std::array<std::size_t, 2> count{block.rows, gates};
         if (!read_slab(variable, first, count, block.values.data())) {
+            cached_cells_ -= block.values.size();
             blocks_.erase(variable.id);
             return read_cfradial1_moment_grid(variable, start, end, gates);
         }
     }
+    const Block& block = blocks_.at(variable.id);
     auto grid = Grid<float>::uninitialized(rays, gates);
     std::memcpy(grid.data(), block.values.data() + (start - block.first_row) * gates, rays * gates * sizeof(float));
     return grid;

@@ -16,7 +16,8 @@ namespace vorlan::cfradial1 {
 class MomentRowCache {
 public:
     // As read_cfradial1_moment_grid, the same values and errors; a small
-    // sweep's rows come from a block read ahead once per variable.
+    // sweep's rows come from a block read ahead once per variable, while
+    // the blocks together stay within a fixed number of cells.
     Result<Grid<float>> read(const Variable& variable, std::size_t start, std::size_t end, std::size_t gates);
 
 private:
@@ -27,6 +28,7 @@ private:
         std::vector<float> values;
     };
     std::unordered_map<int, Block> blocks_;  // by variable id
+    std::size_t cached_cells_ = 0;           // of every block
 };
 
 }  // namespace vorlan::cfradial1

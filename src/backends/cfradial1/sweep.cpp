@@ -119,34 +119,34 @@ std::vector<float> ray_span_f32(const std::vector<float>& values, std::size_t st
     return span_of(values, start, end);
 }
 
-Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index) {
+Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index, GridBudget& budget) {
     SweepSource source;
-    VORLAN_TRY_ASSIGN(starts, read_i32_vector(file, "sweep_start_ray_index"));
-    VORLAN_TRY_ASSIGN(ends, read_i32_vector(file, "sweep_end_ray_index"));
+    VORLAN_TRY_ASSIGN(starts, read_i32_vector(file, "sweep_start_ray_index", budget));
+    VORLAN_TRY_ASSIGN(ends, read_i32_vector(file, "sweep_end_ray_index", budget));
     source.starts = std::move(starts);
     source.ends = std::move(ends);
     VORLAN_TRY_ASSIGN(span, checked_span(source, index));
     const auto i = static_cast<std::size_t>(index);
 
-    VORLAN_TRY_ASSIGN(numbers, read_i32_vector(file, "sweep_number"));
-    VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle"));
-    VORLAN_TRY_ASSIGN(modes, read_sweep_modes(file));
+    VORLAN_TRY_ASSIGN(numbers, read_i32_vector(file, "sweep_number", budget));
+    VORLAN_TRY_ASSIGN(fixed_angles, read_f64_vector(file, "fixed_angle", budget));
+    VORLAN_TRY_ASSIGN(modes, read_sweep_modes(file, budget));
     source.numbers = std::move(numbers);
     source.fixed_angles = std::move(fixed_angles);
     source.modes = std::move(modes);
     VORLAN_TRY(check_sweep_entries(source, i));
 
-    VORLAN_TRY_ASSIGN(time, read_f64_vector(file, "time"));
-    VORLAN_TRY_ASSIGN(range, read_f32_vector(file, "range"));
-    VORLAN_TRY_ASSIGN(azimuth, read_f32_vector(file, "azimuth"));
-    VORLAN_TRY_ASSIGN(elevation, read_f32_vector(file, "elevation"));
+    VORLAN_TRY_ASSIGN(time, read_f64_vector(file, "time", budget));
+    VORLAN_TRY_ASSIGN(range, read_f32_vector(file, "range", budget));
+    VORLAN_TRY_ASSIGN(azimuth, read_f32_vector(file, "azimuth", budget));
+    VORLAN_TRY_ASSIGN(elevation, read_f32_vector(file, "elevation", budget));
     source.time = std::move(time);
     source.range = std::move(range);
     source.azimuth = std::move(azimuth);
     source.elevation = std::move(elevation);
     VORLAN_TRY(check_ray_entries(source, span, i));
 
-    VORLAN_TRY_ASSIGN(ragged, read_ragged_layout(file));
+    VORLAN_TRY_ASSIGN(ragged, read_ragged_layout(file, budget));
     source.ragged = std::move(ragged);
     VORLAN_TRY_ASSIGN(moments, moment_sources(file, source.ragged));
     source.moments = std::move(moments);
@@ -160,6 +160,9 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
     VORLAN_TRY(check_sweep_entries(source, i));
     VORLAN_TRY(check_ray_entries(source, span, i));
 
+    const std::size_t rays = span.end + 1 - span.start;
+    VORLAN_TRY(budget.charge_bytes(rays * (sizeof(double) + 2 * sizeof(float)) + source.range.size() * sizeof(float),
+                                   "coordinates of sweep " + std::to_string(i)));
     SweepData sweep;
     sweep.metadata.sweep_number = static_cast<std::uint32_t>(source.numbers[i]);
     sweep.metadata.fixed_angle = source.fixed_angles[i];
@@ -171,7 +174,7 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 
     for (const MomentSource& moment : source.moments) {
         if (!moment.attributes || !holds_grid(moment, span, source.range.size())) continue;
-        VORLAN_TRY(budget.charge(span.end + 1 - span.start, source.range.size()));
+        VORLAN_TRY(budget.charge(rays, source.range.size()));
         auto built = read_cfradial1_moment(moment, source, span, rows);
         // Unreadable variables are left out; a grid past the cell bound or a
         // broken ragged index is a fault of the file, not of one variable.
@@ -185,7 +188,7 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 }
 
 Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget) {
-    VORLAN_TRY_ASSIGN(source, read_sweep_source(file, index));
+    VORLAN_TRY_ASSIGN(source, read_sweep_source(file, index, budget));
     MomentRowCache rows;
     return build_cfradial1_sweep(source, index, rows, budget);
 }

@@ -39,13 +39,16 @@ struct SweepSource {
 
 // The shared variables of an open file, checked for sweep `index` between
 // the reads as read_cfradial1_sweep checks them, so the first fault found is
-// the one a read of that sweep meets first.
-Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index);
+// the one a read of that sweep meets first. Each variable is charged to
+// `budget` before it is read.
+Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index, GridBudget& budget);
 
 // Sweep `index` of the file `source` was read from, which must still be
 // open; `rows` serves the moment rows of small sweeps, kept across the
-// sweeps of one read. Each moment's grid is charged to `budget` before it is
-// read; a refused charge (DataConversion) fails the sweep.
+// sweeps of one read. The sweep's coordinates, copied out of the shared ray
+// variables, and each moment's grid are charged to `budget` before they are
+// made: sweeps may share rays, so their copies can outgrow the file. A
+// refused charge (DataConversion) fails the sweep.
 Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
                                         GridBudget& budget);
 

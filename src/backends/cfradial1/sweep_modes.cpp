@@ -15,11 +15,11 @@ namespace {
 constexpr std::string_view UNKNOWN = "unknown";
 
 // Fixed-width rows are padded with zero bytes or blanks.
-std::vector<std::string> character_rows(const Variable& variable) {
+Result<std::vector<std::string>> character_rows(const Variable& variable, GridBudget& budget) {
     const std::size_t rows = variable.lengths[0];
     const std::size_t width = variable.lengths[1];
+    VORLAN_TRY_ASSIGN(bytes, read_all_chars(variable, budget));
     std::vector<std::string> texts(rows, std::string(UNKNOWN));
-    const std::optional<std::string> bytes = read_all_chars(variable);
     if (!bytes || bytes->empty()) return texts;
     for (std::size_t row = 0; row < rows; ++row)
         texts[row] = fixed_width_text(std::string_view(*bytes).substr(row * width, width));
@@ -28,14 +28,15 @@ std::vector<std::string> character_rows(const Variable& variable) {
 
 }  // namespace
 
-Result<std::vector<std::string>> read_sweep_modes(const NcFile& file) {
+Result<std::vector<std::string>> read_sweep_modes(const NcFile& file, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(variable, require_variable(file, "sweep_mode"));
     if (variable.lengths.empty()) return std::vector<std::string>{};
     const std::size_t rows = variable.lengths[0];
     if (rows > MAX_READ_VALUES)
         return RadarError::data_conversion("variable sweep_mode has more than " + std::to_string(MAX_READ_VALUES) +
                                            " entries");
-    if (variable.type == NC_CHAR && variable.lengths.size() == 2) return character_rows(variable);
+    VORLAN_TRY(budget.charge_bytes(rows * sizeof(std::string), "sweep modes"));
+    if (variable.type == NC_CHAR && variable.lengths.size() == 2) return character_rows(variable, budget);
     std::vector<std::string> modes;
     modes.reserve(rows);
     for (std::size_t j = 0; j < rows; ++j)

@@ -16,11 +16,11 @@ std::string fixed_width_text(std::string_view bytes) {
     return utf8_lossy(last == std::string_view::npos ? std::string_view() : bytes.substr(0, last + 1));
 }
 
-std::optional<std::string> read_all_chars(const Variable& variable) {
-    auto total = bounded_value_count(variable, variable.lengths);
-    if (!total) return std::nullopt;
-    std::string bytes(*total, '\0');
-    if (bytes.empty()) return bytes;
+Result<std::optional<std::string>> read_all_chars(const Variable& variable, GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(total, bounded_value_count(variable, variable.lengths));
+    VORLAN_TRY(budget.charge_bytes(total, "variable " + variable.name));
+    std::string bytes(total, '\0');
+    if (bytes.empty()) return std::optional<std::string>(std::move(bytes));
     // A variable without dimensions still gets valid (unused) arrays.
     const std::size_t rank = std::max<std::size_t>(variable.lengths.size(), 1);
     const std::vector<std::size_t> start(rank, 0);
@@ -31,8 +31,8 @@ std::optional<std::string> read_all_chars(const Variable& variable) {
             return nc_get_vars_text(variable.group, variable.id, start.data(), count.data(), stride.data(),
                                     bytes.data());
         }) != NC_NOERR)
-        return std::nullopt;
-    return bytes;
+        return std::optional<std::string>{};
+    return std::optional<std::string>(std::move(bytes));
 }
 
 std::optional<std::string> read_string_entry(const Variable& variable, std::size_t j) {

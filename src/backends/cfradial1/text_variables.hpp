@@ -15,9 +15,10 @@ namespace vorlan::cfradial1 {
 // UTF-8 with invalid sequences replaced.
 std::string fixed_width_text(std::string_view bytes);
 
-// Every byte of a character variable, flattened in storage order; nothing
-// when the read fails.
-std::optional<std::string> read_all_chars(const Variable& variable);
+// Every byte of a character variable, flattened in storage order, charged to
+// `budget` first (DataConversion past its bound, or past MAX_READ_VALUES);
+// nothing when the read fails.
+Result<std::optional<std::string>> read_all_chars(const Variable& variable, GridBudget& budget);
 
 // Entry `j` of a one-dimensional netCDF string variable, or the value of one
 // without dimensions (`j` 0), up to its zero byte as UTF-8; nothing when the

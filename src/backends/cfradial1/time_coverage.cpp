@@ -112,12 +112,14 @@ std::optional<UtcDateTime> offset_by(const UtcDateTime& base, double seconds) {
 }
 
 // The earliest and latest finite time value in the time variable's units;
-// nothing when the variable, its units or any finite value is missing.
-Result<std::optional<TimeCoverage>> time_variable_span(const NcFile& file) {
+// nothing when the variable, its units or any finite value is missing. A
+// time variable past a bound fails.
+Result<std::optional<TimeCoverage>> time_variable_span(const NcFile& file, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(units, read_time_units(file));
     const auto base = units ? parse_seconds_since(*units) : std::nullopt;
     if (!base) return std::optional<TimeCoverage>{};
-    auto values = read_f64_vector(file, "time");
+    auto values = read_f64_vector(file, "time", budget);
+    if (!values && values.error().kind == ErrorKind::DataConversion) return std::move(values).error();
     if (!values) return std::optional<TimeCoverage>{};
     std::optional<double> lowest, highest;
     for (double value : *values) {
@@ -133,12 +135,12 @@ Result<std::optional<TimeCoverage>> time_variable_span(const NcFile& file) {
 }
 
 // The attribute, else the variable of the same name, as a date-time.
-Result<std::optional<UtcDateTime>> stated_time(const NcFile& file, const std::string& name) {
+Result<std::optional<UtcDateTime>> stated_time(const NcFile& file, const std::string& name, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(attribute, read_global_text(file, name));
     if (attribute) {
         if (auto parsed = parse_time_coverage(*attribute)) return parsed;
     }
-    VORLAN_TRY_ASSIGN(text, read_text_variable(file, name));
+    VORLAN_TRY_ASSIGN(text, read_text_variable(file, name, budget));
     if (text) {
         if (auto parsed = parse_time_coverage(*text)) return parsed;
     }
@@ -153,12 +155,13 @@ Result<std::optional<std::string>> read_time_units(const NcFile& file) {
     return read_text_attribute(variable->group, variable->id, "units");
 }
 
-Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name) {
+Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name,
+                                                      GridBudget& budget) {
     VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
     if (!variable) return std::optional<std::string>{};
     const std::size_t rank = variable->lengths.size();
     if (variable->type == NC_CHAR && rank <= 1) {
-        const auto bytes = read_all_chars(*variable);
+        VORLAN_TRY_ASSIGN(bytes, read_all_chars(*variable, budget));
         if (!bytes) return std::optional<std::string>{};
         return std::optional<std::string>(fixed_width_text(*bytes));
     }
@@ -178,11 +181,11 @@ std::optional<UtcDateTime> parse_seconds_since(std::string_view units) {
     return parse_cf_date_time(reference);
 }
 
-Result<TimeCoverage> read_time_coverage(const NcFile& file) {
-    VORLAN_TRY_ASSIGN(start, stated_time(file, "time_coverage_start"));
-    VORLAN_TRY_ASSIGN(end, stated_time(file, "time_coverage_end"));
+Result<TimeCoverage> read_time_coverage(const NcFile& file, GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(start, stated_time(file, "time_coverage_start", budget));
+    VORLAN_TRY_ASSIGN(end, stated_time(file, "time_coverage_end", budget));
     if (!start || !end) {
-        VORLAN_TRY_ASSIGN(span, time_variable_span(file));
+        VORLAN_TRY_ASSIGN(span, time_variable_span(file, budget));
         if (!start && span) start = span->start;
         if (!end && span) end = span->end;
     }

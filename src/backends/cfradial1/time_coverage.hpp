@@ -9,6 +9,7 @@
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
 #include "records.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -21,8 +22,9 @@ struct TimeCoverage {
 // time_coverage_end, the variable of that name (a character array or a
 // netCDF string), or the smallest / largest value of the time variable in
 // its "seconds since" units. MissingAttribute naming the end when none of
-// the three gives a time; a failing lookup other than "not found" is NetCdf.
-Result<TimeCoverage> read_time_coverage(const NcFile& file);
+// the three gives a time; a failing lookup other than "not found" is NetCdf;
+// DataConversion when a variable read for it passes the bound of `budget`.
+Result<TimeCoverage> read_time_coverage(const NcFile& file, GridBudget& budget);
 
 // The units text of the time variable, read as a moment's units are;
 // nothing when there is no time variable or it has no such text. A
@@ -31,8 +33,10 @@ Result<std::optional<std::string>> read_time_units(const NcFile& file);
 
 // The text of the variable `name`: a character array up to its first zero
 // byte with trailing blanks cut, or the first entry of a netCDF string
-// variable. Nothing when absent, of another type or unreadable.
-Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name);
+// variable. Nothing when absent, of another type or unreadable;
+// DataConversion when its bytes pass the bound of `budget`.
+Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name,
+                                                      GridBudget& budget);
 
 // The instant of "seconds since <date-time>": the date-time as RFC 3339, or
 // as CF allows it, with a blank before the time, the time or its seconds

@@ -41,9 +41,10 @@ Result<void> read_slab_as(const Variable& variable, std::span<const std::size_t>
 }
 
 template <class T>
-Result<std::vector<T>> read_whole(const NcFile& file, const std::string& name) {
+Result<std::vector<T>> read_whole(const NcFile& file, const std::string& name, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(variable, require_variable(file, name));
     VORLAN_TRY_ASSIGN(total, bounded_value_count(variable, variable.lengths));
+    VORLAN_TRY(budget.charge_bytes(total * sizeof(T), "variable " + name));
     std::vector<T> values(total);
     if (total == 0) return values;
     const std::vector<std::size_t> start(variable.lengths.size(), 0);
@@ -142,14 +143,14 @@ Result<void> read_slab(const Variable& variable, std::span<const std::size_t> st
     return read_slab_as(variable, start, count, out);
 }
 
-Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name) {
-    return read_whole<int>(file, name);
+Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+    return read_whole<int>(file, name, budget);
 }
-Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name) {
-    return read_whole<float>(file, name);
+Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+    return read_whole<float>(file, name, budget);
 }
-Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name) {
-    return read_whole<double>(file, name);
+Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+    return read_whole<double>(file, name, budget);
 }
 
 Result<double> read_scalar_f64(const NcFile& file, const std::string& name) { return read_first<double>(file, name); }

@@ -14,6 +14,7 @@
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
 #include "util/grid.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -57,10 +58,13 @@ Result<void> read_slab(const Variable& variable, std::span<const std::size_t> st
 Result<void> read_slab(const Variable& variable, std::span<const std::size_t> start,
                        std::span<const std::size_t> count, double* out);
 
-// Every value of the variable `name`, flattened in storage order.
-Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name);
-Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name);
-Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name);
+// Every value of the variable `name`, flattened in storage order, charged to
+// `budget` before it is allocated: the dimensions of a netCDF-4 variable
+// whose chunks were never written cost the file no byte (DataConversion past
+// the budget's bound).
+Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
+Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
+Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget);
 
 // Value 0 of a one-dimensional variable, or the value of one without
 // dimensions (how CfRadial1 stores a fixed site). Any other rank is NetCdf.

@@ -93,6 +93,12 @@ Result<Grid<std::int32_t>> dealias_region_based(const Grid<float>& velocity, con
                                                  const DealiasOptions& options) {
     VORLAN_TRY(check_options(velocity, valid, nyquist_mps, options));
     VORLAN_TRY(check_gate_count(velocity.rows(), velocity.columns()));
+    // An empty grid may still claim billions of rays or gates, which the
+    // per-ray and per-column lists would take from memory; it has no gate.
+    if (velocity.size() == 0) {
+        VORLAN_TRY(interval_limits(nyquist_mps, options.interval_splits, ValidRange{}));
+        return Grid<std::int32_t>(velocity.rows(), velocity.columns());
+    }
     const GateList valid_list = valid_gates(valid);
     VORLAN_TRY_ASSIGN(range, check_valid_velocities(velocity, valid_list));
 

@@ -36,7 +36,8 @@ NcFile open_written(NcWriter& w) {
 TEST(CfRadial1Access, AbsentVariableIsMissingVariableNamingIt) {
     NcWriter w;
     NcFile file = open_written(w);
-    auto vector = read_f32_vector(file, "nothing");
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
+    auto vector = read_f32_vector(file, "nothing", budget);
     ASSERT_FALSE(vector);
     EXPECT_EQ(vector.error().kind, ErrorKind::MissingVariable);
     EXPECT_EQ(vector.error().text, "nothing");

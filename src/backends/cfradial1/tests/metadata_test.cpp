@@ -17,7 +17,8 @@ Result<VolumeMetadata> metadata_of(NcWriter& w) {
     w.close();
     auto file = NcFile::open(w.path());
     if (!file) return file.error();
-    return read_cfradial1_metadata(*file);
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
+    return read_cfradial1_metadata(*file, budget);
 }
 
 TEST(CfRadial1Metadata, WholeVolume) {

@@ -83,19 +83,29 @@ TEST(CfRadial1Sweep, IndexPastTheStartListIsInvalidSweepIndex) {
     EXPECT_EQ(sweep.error().number, 2U);
 }
 
-TEST(CfRadial1Sweep, AMomentPastTheReadsBudgetFailsTheSweep) {
+TEST(CfRadial1Sweep, CoordinatesOrAMomentPastTheReadsBudgetFailTheSweep) {
     NcWriter w;
     write_volume(w);
     w.close();
     auto file = NcFile::open(w.path());
     ASSERT_TRUE(file) << file.error().display();
-    EXPECT_GT(file->size_bytes(), 0u);
-    GridBudget budget(CFRADIAL1_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(CFRADIAL1_GRID_BOUND.base_cells - 10, 1));
-    auto sweep = read_cfradial1_sweep(*file, 0, budget);
-    ASSERT_FALSE(sweep);
-    EXPECT_EQ(sweep.error().text.rfind("grid (10, 5) would take this read past its bound", 0), 0u)
-        << sweep.error().text;
+    GridBudget unbounded(CFRADIAL1_GRID_BOUND, file->size_bytes());
+    auto source = read_sweep_source(*file, 0, unbounded);
+    ASSERT_TRUE(source) << source.error().display();
+    // Sweep 0's coordinates (10 rays of time, azimuth and elevation, 5 ranges) take 45 cells, its DBZ grid 50.
+    struct Case {
+        std::uint64_t room;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{44, "coordinates of sweep 0 (180 bytes) would take this read past its bound"},
+                          Case{94, "grid (10, 5) would take this read past its bound"}}) {
+        GridBudget budget(CFRADIAL1_GRID_BOUND, 0);
+        ASSERT_TRUE(budget.charge(CFRADIAL1_GRID_BOUND.base_cells - c.room, 1));
+        MomentRowCache rows;
+        auto sweep = build_cfradial1_sweep(*source, 0, rows, budget);
+        ASSERT_FALSE(sweep);
+        EXPECT_EQ(sweep.error().text.rfind(c.refusal, 0), 0u) << sweep.error().text;
+    }
 }
 
 TEST(CfRadial1Sweep, MalformedRaySpansFailWithoutReadingOutside) {
@@ -141,14 +151,15 @@ TEST(CfRadial1Sweep, SweepModeVariableShapes) {
     w.close();
     auto file = NcFile::open(w.path());
     ASSERT_TRUE(file);
-    EXPECT_EQ(read_sweep_modes(*file).value(), (std::vector<std::string>{"rhi", "sur"}));
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
+    EXPECT_EQ(read_sweep_modes(*file, budget).value(), (std::vector<std::string>{"rhi", "sur"}));
 
     NcWriter scalar;
     scalar.put_text(scalar.var("sweep_mode", NC_CHAR, {}), "r");
     scalar.close();
     auto scalar_file = NcFile::open(scalar.path());
     ASSERT_TRUE(scalar_file);
-    EXPECT_TRUE(read_sweep_modes(*scalar_file).value().empty());
+    EXPECT_TRUE(read_sweep_modes(*scalar_file, budget).value().empty());
 }
 
 TEST(CfRadial1Sweep, SweepModeCodes) {

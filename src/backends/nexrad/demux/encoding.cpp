@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "../decode/message_walker.hpp"
 #include "radials.hpp"
 #include "span_records.hpp"
 
@@ -28,22 +29,56 @@ void count_block(std::optional<MomentEncodingSummary>& entry, const MomentDescri
     if (!same_numbers(block.data_word_size, block.scale, block.offset, *entry)) entry->uniform = false;
 }
 
+// Appends `from` and frees it.
 template <class T>
 void append(std::vector<T>& to, std::vector<T>&& from) {
     to.insert(to.end(), from.begin(), from.end());
+    std::vector<T>().swap(from);
 }
 
-}  // namespace
+// What the per-radial lists hold for each radial.
+constexpr std::uint64_t RADIAL_LIST_BYTES = 2 * sizeof(float) + 2 * sizeof(std::uint16_t) + sizeof(std::uint8_t) +
+                                            sizeof(std::uint32_t);
 
-Result<EncodingReport> inspect_record(std::span<const std::byte> stream) {
+void reserve_lists(EncodingReport& report, std::size_t capacity) {
+    report.azimuth.reserve(capacity);
+    report.elevation.reserve(capacity);
+    report.azimuth_number.reserve(capacity);
+    report.elevation_number.reserve(capacity);
+    report.collection_time_ms.reserve(capacity);
+    report.modified_julian_date.reserve(capacity);
+}
+
+// Room in every per-radial list for one more radial; a growth doubles the
+// lists and charges the room it adds, so that the charge is what they hold.
+Result<void> make_room(EncodingReport& report, GridBudget& budget) {
+    const std::size_t capacity = report.azimuth.capacity();
+    if (report.azimuth.size() < capacity) return Ok{};
+    const std::size_t grown = std::max<std::size_t>(2 * capacity, 1);
+    VORLAN_TRY(budget.charge_bytes((grown - capacity) * RADIAL_LIST_BYTES, "radial lists"));
+    reserve_lists(report, grown);
+    return Ok{};
+}
+
+// A bzip2 record of a few dozen bytes can inflate to tens of thousands of
+// small radials, and a span of such records holds millions: every report is
+// charged to `budget` with its lists, twice over for the report itself, which
+// the pool keeps once in its slot and once in the list of results.
+Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBudget& budget) {
+    VORLAN_TRY(budget.charge_bytes(2 * sizeof(EncodingReport), "encoding report"));
     // Each message is read and dropped: a record of many small radials never
     // holds its walk.
     EncodingReport report;
     bool has_legacy = false;
+    std::optional<RadarError> refused;
     auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
         has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
         const auto* radial = std::get_if<Msg31Radial>(&message.body);
         if (radial == nullptr) return true;
+        if (auto room = make_room(report, budget); !room) {
+            refused = std::move(room).error();
+            return false;
+        }
         report.radial_count += 1;
         report.azimuth.push_back(radial->azimuth);
         report.elevation.push_back(radial->elevation);
@@ -55,15 +90,22 @@ Result<EncodingReport> inspect_record(std::span<const std::byte> stream) {
             if (const auto& block = radial->moments[index_of(kind)]) count_block(report.moments[index_of(kind)], *block);
         return true;
     });
+    if (refused) return std::move(*refused);
     if (!walked) return level2_decode_error(walked.error());
     if (report.radial_count == 0 && has_legacy) return legacy_only_error();
     return report;
 }
 
-Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record) { return inspect_record(record); }
+}  // namespace
 
-Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span) {
-    return map_span_records<EncodingReport>(span, [](std::span<const std::byte> stream) { return inspect_record(stream); });
+Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record) {
+    GridBudget budget(RADAR_GRID_BOUND, record.size());
+    return inspect_record(record, budget);
+}
+
+Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span, GridBudget& budget) {
+    return map_span_records<EncodingReport>(span,
+                                            [&](std::span<const std::byte> stream) { return inspect_record(stream, budget); });
 }
 
 void fold_report(EncodingReport& folded, EncodingReport&& later) {
@@ -89,8 +131,14 @@ void fold_report(EncodingReport& folded, EncodingReport&& later) {
 }
 
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span) {
-    VORLAN_TRY_ASSIGN(reports, inspect_records_parallel(span));
+    GridBudget budget(RADAR_GRID_BOUND, span.size());
+    VORLAN_TRY_ASSIGN(reports, inspect_records_parallel(span, budget));
+    std::uint64_t radials = 0;
+    for (const auto& report : reports) radials += report.radial_count;
+    // The folded lists stand beside the records' until each is folded in.
+    VORLAN_TRY(budget.charge_bytes(radials * RADIAL_LIST_BYTES, "folded radial lists"));
     EncodingReport folded;
+    reserve_lists(folded, static_cast<std::size_t>(radials));
     for (auto& report : reports) fold_report(folded, std::move(report));
     return folded;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/grid_budget.hpp"
 #include "../decode/moment_kind.hpp"
 
 namespace vorlan::nexrad::demux {
@@ -40,18 +41,20 @@ struct EncodingReport {
     std::array<std::optional<MomentEncodingSummary>, MOMENT_KIND_COUNT> moments;  // by MomentKind
 };
 
-// The report of one decompressed message stream. Decode or Unsupported
-// (legacy MSG_1 only) error.
-Result<EncodingReport> inspect_record(std::span<const std::byte> stream);
-
-// inspect_record of the bytes as given: no header test, no decompression.
+// The report of one decompressed message stream, given as it is: no header
+// test, no decompression. Decode or Unsupported (legacy MSG_1 only) error;
+// DataConversion when its lists would pass the bound of the radar formats'
+// grid budget for the stream's size.
 Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record);
 
 // One report per record of the span (or one for an uncompressed stream), in
-// record order, decompressed and inspected on the worker pool.
-Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span);
+// record order, decompressed and inspected on the worker pool, each report
+// and its lists charged to `budget`.
+Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span, GridBudget& budget);
 
-// The records' reports folded into one for the whole span.
+// The records' reports folded into one for the whole span, the records' and
+// the folded lists charged to a budget of the radar formats' bound for the
+// span's size (DataConversion past it).
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span);
 
 // Appends `later` (the next record's report) to `folded`.

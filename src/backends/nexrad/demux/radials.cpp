@@ -1,8 +1,7 @@
 // Picking the MSG_31 radials out of a walked stream.
 #include "radials.hpp"
 
-#include <algorithm>
-#include <utility>
+#include "../decode/message_walker.hpp"
 
 namespace vorlan::nexrad::demux {
 
@@ -12,32 +11,24 @@ RadarError legacy_only_error() {
         "demultiplexer only supports MSG_31. Use vorlan.open_datatree() for these files.");
 }
 
-Result<std::vector<const Msg31Radial*>> collect_msg31_radials(const std::vector<ParsedMessage>& messages) {
-    std::vector<const Msg31Radial*> radials;
-    radials.reserve(messages.size());
-    for (const auto& message : messages)
-        if (const auto* radial = std::get_if<Msg31Radial>(&message.body)) radials.push_back(radial);
-    if (!radials.empty()) return radials;
-    const bool has_legacy = std::any_of(messages.begin(), messages.end(), [](const ParsedMessage& message) {
-        return message.header.message_type.kind == MessageTypeKind::Msg1;
+Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind) {
+    std::vector<MomentOfRadial> radials;
+    bool has_legacy = false;
+    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
+        has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
+        if (const auto* radial = std::get_if<Msg31Radial>(&message.body))
+            radials.push_back({radial->azimuth, radial->moments[index_of(kind)]});
+        return true;
     });
-    if (has_legacy) return legacy_only_error();
+    if (!walked) return level2_decode_error(walked.error());
+    if (radials.empty() && has_legacy) return legacy_only_error();
     return radials;
 }
 
-Result<StreamRadials> read_msg31_radials(std::span<const std::byte> stream) {
-    auto messages = parse_messages(stream);
-    if (!messages) return level2_decode_error(messages.error());
-    StreamRadials walked{std::move(messages).value(), {}};
-    VORLAN_TRY_ASSIGN(radials, collect_msg31_radials(walked.messages));
-    walked.radials = std::move(radials);
-    return walked;
-}
-
-std::vector<float> radial_azimuths(std::span<const Msg31Radial* const> radials) {
+std::vector<float> radial_azimuths(std::span<const MomentOfRadial> radials) {
     std::vector<float> azimuths;
     azimuths.reserve(radials.size());
-    for (const auto* radial : radials) azimuths.push_back(radial->azimuth);
+    for (const MomentOfRadial& radial : radials) azimuths.push_back(radial.azimuth);
     return azimuths;
 }
 

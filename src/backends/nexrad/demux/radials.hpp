@@ -2,33 +2,35 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "../../../errors.hpp"
-#include "../decode/message_walker.hpp"
+#include "../decode/messages/msg31/moment_descriptor.hpp"
+#include "../decode/moment_kind.hpp"
 
 namespace vorlan::nexrad::demux {
 
 // Unsupported: a stream with MSG_1 radials and no MSG_31 one.
 RadarError legacy_only_error();
 
-// The MSG_31 bodies of `messages`, in message order, pointing into it. Empty
-// when there are none; Unsupported error when there are none but a MSG_1 is
-// present (legacy input this path does not decode).
-Result<std::vector<const Msg31Radial*>> collect_msg31_radials(const std::vector<ParsedMessage>& messages);
-
-// A walked stream and its MSG_31 radials. `radials` point into `messages`
-// (whose elements stay put when the value moves); both view the stream.
-struct StreamRadials {
-    std::vector<ParsedMessage> messages;
-    std::vector<const Msg31Radial*> radials;
+// What one MSG_31 radial offers a decode of one moment: its azimuth and that
+// moment's block, which views the stream.
+struct MomentOfRadial {
+    float azimuth = 0.0f;
+    std::optional<MomentDescriptor> block;
 };
 
-// parse_messages (its error as Decode) then collect_msg31_radials.
-Result<StreamRadials> read_msg31_radials(std::span<const std::byte> stream);
+// The MSG_31 radials of `stream` in message order, each as its moment
+// `kind`. Only these few dozen bytes are kept per radial, never the walked
+// messages, so a record holds less than its own size whatever messages it
+// carries. Empty when there are none; Unsupported error when there are none
+// but a MSG_1 is present (legacy input this path does not decode); a walk
+// error as Decode.
+Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind);
 
 // The azimuth of each radial, in order.
-std::vector<float> radial_azimuths(std::span<const Msg31Radial* const> radials);
+std::vector<float> radial_azimuths(std::span<const MomentOfRadial> radials);
 
 }  // namespace vorlan::nexrad::demux

@@ -41,13 +41,13 @@ void write_row(Out* row, std::size_t gates, const MomentDescriptor& block, std::
 }
 
 template <class Out>
-Result<SourceEncoding> demux_rows_as(Grid<Out>& output, std::span<const Msg31Radial* const> radials,
+Result<SourceEncoding> demux_rows_as(Grid<Out>& output, std::span<const MomentOfRadial> radials,
                                      const MomentRequest& request) {
     const std::size_t gates = static_cast<std::size_t>(request.gates);
     std::optional<SourceEncoding> previous;
     Remap remap;
     for (std::size_t i = 0; i < radials.size(); ++i) {
-        const auto& slot = radials[i]->moments[index_of(request.kind)];
+        const auto& slot = radials[i].block;
         if (!slot) continue;
         const SourceEncoding encoding{true, slot->data_word_size, slot->scale, slot->offset};
         if (!previous || !same_encoding(*previous, encoding)) {
@@ -76,7 +76,7 @@ RadarError too_many_radials(std::uint64_t radials, std::uint64_t rows) {
                                        " rays — widen the ray dimension (vorlan never drops radials silently)");
 }
 
-Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const Msg31Radial* const> radials,
+Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const MomentOfRadial> radials,
                                          const MomentRequest& request) {
     if (output.width() == 8) return demux_rows_as(output.as<std::uint8_t>(), radials, request);
     return demux_rows_as(output.as<std::uint16_t>(), radials, request);
@@ -84,22 +84,22 @@ Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const Ms
 
 Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth,
                                 std::atomic<std::uint64_t>& shared_count, std::span<const std::byte> stream) {
-    VORLAN_TRY_ASSIGN(walked, read_msg31_radials(stream));
-    const std::uint64_t count = walked.radials.size();
+    VORLAN_TRY_ASSIGN(radials, read_moment_blocks(stream, request.kind));
+    const std::uint64_t count = radials.size();
     if (count > request.rows) return too_many_radials(count, request.rows);
     const std::uint64_t total = shared_count.fetch_add(count) + count;
     if (total > request.rows) return too_many_radials(total, request.rows);
     VORLAN_TRY_ASSIGN(words, alloc_output(request.output_width, count, request.gates, request.fill_value));
-    VORLAN_TRY_ASSIGN(encoding, demux_moment_rows(words, walked.radials, request));
-    auto azimuths = sort_by_azimuth ? radial_azimuths(walked.radials) : std::vector<float>{};
+    VORLAN_TRY_ASSIGN(encoding, demux_moment_rows(words, radials, request));
+    auto azimuths = sort_by_azimuth ? radial_azimuths(radials) : std::vector<float>{};
     return RecordRows{std::move(words), std::move(azimuths), encoding, count};
 }
 
 Result<OutputWords> decode_record_moment(const MomentRequest& request, std::span<const std::byte> stream) {
-    VORLAN_TRY_ASSIGN(walked, read_msg31_radials(stream));
-    if (walked.radials.size() > request.rows) return too_many_radials(walked.radials.size(), request.rows);
+    VORLAN_TRY_ASSIGN(radials, read_moment_blocks(stream, request.kind));
+    if (radials.size() > request.rows) return too_many_radials(radials.size(), request.rows);
     VORLAN_TRY_ASSIGN(words, alloc_output(request.output_width, request.rows, request.gates, request.fill_value));
-    VORLAN_TRY(demux_moment_rows(words, walked.radials, request));
+    VORLAN_TRY(demux_moment_rows(words, radials, request));
     return words;
 }
 

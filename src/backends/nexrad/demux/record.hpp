@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../../errors.hpp"
-#include "../decode/messages/msg31/radial.hpp"
 #include "output_words.hpp"
+#include "radials.hpp"
 #include "remap.hpp"
 #include "request.hpp"
 
@@ -29,7 +29,7 @@ struct RecordRows {
 // the encoding of the last radial carrying the moment (`present` false when
 // none did), or a MomentEncoding error. `output` holds at least
 // radials.size() rows of request.gates words at request.output_width.
-Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const Msg31Radial* const> radials,
+Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const MomentOfRadial> radials,
                                          const MomentRequest& request);
 
 // One record of a span: walks `stream`, counts its radials into

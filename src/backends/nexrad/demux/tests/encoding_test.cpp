@@ -29,14 +29,14 @@ TestRadial radial(float azimuth, std::uint16_t number, std::vector<testing::Test
     return r;
 }
 
-TEST(InspectRecord, SummarisesEachMomentFromItsFirstRadial) {
+TEST(RecordMomentEncoding, SummarisesEachMomentFromItsFirstRadial) {
     const auto stream = msg31_stream({
         radial(10.0f, 1, {ramp_block(MomentKind::Velocity, 8, 2.0f, 129.0f, 4),
                           ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 920)}),
         radial(11.0f, 2, {ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 1832)}),
         radial(12.0f, 3, {}),
     });
-    auto report = inspect_record(stream);
+    auto report = record_moment_encoding(stream);
     ASSERT_TRUE(report) << report.error().text;
     EXPECT_EQ(report->radial_count, 3u);
     EXPECT_EQ(report->azimuth, (std::vector<float>{10.0f, 11.0f, 12.0f}));
@@ -62,12 +62,12 @@ TEST(InspectRecord, SummarisesEachMomentFromItsFirstRadial) {
     EXPECT_FALSE(report->moments[index_of(MomentKind::SpectrumWidth)]);
 }
 
-TEST(InspectRecord, UniformComparesAsNumbers) {
+TEST(RecordMomentEncoding, UniformComparesAsNumbers) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const auto uniform_of = [](float first_offset, float second_offset, float scale) {
         const auto stream = msg31_stream({radial(0, 1, {ramp_block(MomentKind::Velocity, 8, scale, first_offset, 2)}),
                                           radial(1, 2, {ramp_block(MomentKind::Velocity, 8, scale, second_offset, 2)})});
-        auto report = inspect_record(stream);
+        auto report = record_moment_encoding(stream);
         EXPECT_TRUE(report);
         return report->moments[index_of(MomentKind::Velocity)]->uniform;
     };
@@ -76,8 +76,8 @@ TEST(InspectRecord, UniformComparesAsNumbers) {
     EXPECT_FALSE(uniform_of(0.0f, 0.0f, nan));
 }
 
-TEST(InspectRecord, RecordsWithoutMsg31) {
-    auto empty = inspect_record(join({fixed_frame(2), fixed_frame(5)}));
+TEST(RecordMomentEncoding, RecordsWithoutMsg31) {
+    auto empty = record_moment_encoding(join({fixed_frame(2), fixed_frame(5)}));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->radial_count, 0u);
     for (const auto& moment : empty->moments) EXPECT_FALSE(moment);
