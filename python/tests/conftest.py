@@ -1,10 +1,13 @@
-"""Shared fixtures: the recorded radar files (VORLAN_TESTDATA, else ../shared/testdata)."""
+"""Shared fixtures: the recorded radar files (VORLAN_TESTDATA, else ../shared/testdata), the crafted files beside
+them and the Level II inputs crafted from them."""
 
 import gzip
 import os
 import pathlib
 
 import pytest
+
+import crafted_level2
 
 _ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -60,3 +63,29 @@ def gunzipped():
             return f.read()
 
     return inflate
+
+
+@pytest.fixture(scope="session")
+def crafted(tmp_path_factory, datafile, bad_input):
+    """Level II inputs that once took many times their size, built from the test data into files."""
+    folder = tmp_path_factory.mktemp("crafted-level2")
+
+    def write(name, data):
+        (folder / name).write_bytes(data)
+        return folder / name
+
+    volume = datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes()
+    chunks = [path.read_bytes() for path in sorted(datafile("nexrad-level2-chunks/nexrad_chunks_KLOT").iterdir())]
+    legacy = datafile("nexrad-level2/unwrapped/KLOT19950413_132143").read_bytes()
+    tiny = bad_input("nexrad-tiny-radials-record.ar2v").read_bytes()
+    return {
+        "zeros": write("zeros", bytes(16 << 20)),
+        "one-radial sweeps": write("one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, 40)),
+        "one-radial sweep chunks": [write(f"chunk-{i:03}", chunk) for i, chunk in
+                                    enumerate(crafted_level2.one_radial_sweep_chunks(chunks, 40))],
+        "copies of a radial": write("copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny)),
+        "wide Doppler gates": write("wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy)),
+        "tiny messages": write("tiny-messages", crafted_level2.records_of(crafted_level2.tiny_message(), 64)),
+        "tiny radials": write("tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)),
+        "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
+    }

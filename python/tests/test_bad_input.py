@@ -12,7 +12,7 @@ import pytest
 
 import _vorlan
 import crafted_cfradial1
-import crafted_level2
+from bad_input_cases import LEVEL2_BUDGET_CASES
 from binding_helpers import CHUNKS, raised
 
 MIB = 1 << 20
@@ -206,54 +206,8 @@ def test_cfradial1_memory_follows_the_file(crafted_netcdf4, name, call, refusal)
     assert result["peak_mib"] <= cfradial1_bound_mib(path)
 
 
-@pytest.fixture(scope="session")
-def crafted(tmp_path_factory, datafile, bad_input):
-    """Level II inputs that once took many times their size, built from the test data into files."""
-    folder = tmp_path_factory.mktemp("crafted-level2")
-
-    def write(name, data):
-        (folder / name).write_bytes(data)
-        return folder / name
-
-    volume = datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes()
-    chunks = [path.read_bytes() for path in sorted(datafile("nexrad-level2-chunks/nexrad_chunks_KLOT").iterdir())]
-    legacy = datafile("nexrad-level2/unwrapped/KLOT19950413_132143").read_bytes()
-    tiny = bad_input("nexrad-tiny-radials-record.ar2v").read_bytes()
-    return {
-        "zeros": write("zeros", bytes(16 * MIB)),
-        "one-radial sweeps": write("one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, 40)),
-        "one-radial sweep chunks": [write(f"chunk-{i:03}", chunk) for i, chunk in
-                                    enumerate(crafted_level2.one_radial_sweep_chunks(chunks, 40))],
-        "copies of a radial": write("copies-of-a-radial", crafted_level2.copies_of_one_radial(tiny)),
-        "wide Doppler gates": write("wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy)),
-        "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
-        "tiny messages": write("tiny-messages", crafted_level2.records_of(crafted_level2.tiny_message(), 64)),
-        "tiny radials": write("tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)),
-    }
-
-
-BOUND_REFUSED = "would take this read past its bound of "
-ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
-
-
 @pytest.mark.parametrize("threads", [1, 8])
-@pytest.mark.parametrize("name, call, as_bytes, refusal", [
-    # Every radial opens a sweep, padded to a full circle.
-    ("pad one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
-    ("one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
-    ("one-radial sweep chunks", "_vorlan.read_nexrad_chunks(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
-    # 64 records of 7 MiB of one radial without moments each: radials that only the budget counts, past its
-    # ceiling.
-    ("copies of a radial", "_vorlan.read_nexrad(arg)", False, "decoded radials ("),
-    ("copies of a radial", "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
-    ("copies of a radial", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, None),
-    # Four million empty records, each once given its result slot before the first one failed.
-    ("zeros", "_vorlan.read_nexrad_bytes(arg)", True, ZEROS_REFUSED),
-    ("zeros", "_vorlan.scan_nexrad_bytes(arg)", True, ZEROS_REFUSED),
-    ("zeros", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, ZEROS_REFUSED),
-    # Every sweep's range axis once ran out to 30,000 cells.
-    ("wide Doppler gates", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, None),
-])
+@pytest.mark.parametrize("name, call, as_bytes, refusal", LEVEL2_BUDGET_CASES)
 def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes, refusal):
     result = run_isolated(call, crafted[name], as_bytes, threads)
     if refusal is None:

@@ -1,34 +1,90 @@
 """Every read, scan and per-moment call over the recorded files gives the same result, bit for bit, on a pool of one
-worker and on a pool of eight, and every failure the same exception and text. The pool size is read once per process,
-so each worker count has its own interpreter (worker_count_dump.py)."""
+worker and on a pool of eight, and every failure the same exception and text; so does every call over crafted input
+that a read's budget refuses. The pool size is read once per process, so each worker count has its own interpreter
+(worker_count_dump.py)."""
 
+import json
 import os
 import pathlib
 import pickle
 import subprocess
 import sys
 
+import pytest
+
+from bad_input_cases import LEVEL2_BUDGET_CASES
 from binding_helpers import differences
 
 DUMP = pathlib.Path(__file__).with_name("worker_count_dump.py")
 WORKER_COUNTS = [1, 8]
 
+# sigmet-many-empty-sweeps.raw is left out while its read takes 3.4 GB before the budget refuses it.
+REFUSED_SIGMET = ["sigmet-three-sweeps-past-the-bound.raw"]
+SIGMET_CALLS = [("_vorlan.read_sigmet(arg)", "path"), ("_vorlan.read_sigmet_bytes(arg)", "bytes")]
+CUT_TO_PERCENT = [50, 90]
+# Which item of a step passes the budget first changed from run to run: on eight workers each call runs this often.
+EIGHT_WORKER_RUNS = 6
 
-def test_one_worker_and_eight_give_the_same_results(testdata, tmp_path):
+
+def dump_on_each_worker_count(arguments_of, tmp_path):
+    """The outcomes worker_count_dump.py pickles on each worker count, run at once; arguments_of(workers, output)
+    gives its arguments."""
     runs = {}
     for workers in WORKER_COUNTS:
         output = tmp_path / f"{workers}.pickle"
         env = dict(os.environ, VORLAN_NUM_THREADS=str(workers))
-        runs[workers] = output, subprocess.Popen([sys.executable, str(DUMP), str(testdata), str(output)], env=env,
+        runs[workers] = output, subprocess.Popen([sys.executable, str(DUMP), *arguments_of(workers, output)], env=env,
                                                  stderr=subprocess.PIPE, text=True)
     outcomes = {}
     for workers, (output, process) in runs.items():
         _, errors = process.communicate(timeout=600)
         assert process.returncode == 0, errors
         outcomes[workers] = pickle.loads(output.read_bytes())
+    return [outcomes[workers] for workers in WORKER_COUNTS]
 
-    one, eight = (outcomes[workers] for workers in WORKER_COUNTS)
+
+def test_one_worker_and_eight_give_the_same_results(testdata, tmp_path):
+    one, eight = dump_on_each_worker_count(lambda workers, output: [str(testdata), str(output)], tmp_path)
     assert one.keys() == eight.keys()
     assert any(label.startswith("read_sigmet ") for label in one) and any(label.startswith("span ") for label in one)
     differing = [f"{label} at {differences(one[label], eight[label])[:3]}" for label in one if one[label] != eight[label]]
+    assert not differing, f"{len(differing)} of {len(one)} calls differ between 1 and 8 workers: {differing[:10]}"
+
+
+@pytest.fixture
+def refused_cases(crafted, bad_input, tmp_path):
+    """A --cases file of worker_count_dump.py: the Level II calls of the memory tests and the SIGMET reads of the
+    refused bad-input files, each over its input whole and cut short."""
+    whole = [(name, call, "chunks" if isinstance(crafted[name], list) else "bytes" if as_bytes else "path",
+              crafted[name]) for name, call, as_bytes, _ in LEVEL2_BUDGET_CASES]
+    whole += [(name, call, form, bad_input(name)) for name in REFUSED_SIGMET for call, form in SIGMET_CALLS]
+    cases = []
+    for name, call, form, where in whole:
+        if isinstance(where, list):
+            cases.append([f"{call} {name}", call, form, [str(path) for path in where]])
+            continue
+        cases.append([f"{call} {name}", call, form, str(where)])
+        data = where.read_bytes()
+        for percent in CUT_TO_PERCENT:
+            cut = tmp_path / f"{where.name}-cut-to-{percent}"
+            cut.write_bytes(data[:len(data) * percent // 100])
+            cases.append([f"{call} {name} cut to {percent}%", call, form, str(cut)])
+    path = tmp_path / "cases.json"
+    path.write_text(json.dumps(cases))
+    return path
+
+
+def test_refused_crafted_input_fails_alike_on_one_worker_and_eight(refused_cases, tmp_path):
+    one, eight = dump_on_each_worker_count(
+        lambda workers, output: ["--cases", str(refused_cases), str(1 if workers == 1 else EIGHT_WORKER_RUNS),
+                                 str(output)], tmp_path)
+    assert one.keys() == eight.keys()
+    refused = [label for label, [met] in one.items() if "would take this read past its bound" in met.get("raised", "")]
+    assert any("sigmet" in label for label in refused) and any("nexrad" in label for label in refused), refused
+
+    def texts(outcomes):
+        return [met.get("raised", "a result") for met in outcomes]
+
+    differing = [f"{label}: {texts(one[label])} on one worker, {texts(eight[label])} on eight" for label in one
+                 if one[label] != eight[label]]
     assert not differing, f"{len(differing)} of {len(one)} calls differ between 1 and 8 workers: {differing[:10]}"

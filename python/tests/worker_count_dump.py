@@ -3,11 +3,17 @@ records and spans, then pickles the digest of each outcome (binding_helpers.dige
 text) under a label naming the call. Run in a fresh interpreter per worker count:
 
     python worker_count_dump.py TESTDATA OUTPUT
+
+With --cases, runs instead each call of a JSON list of [label, call as an expression of `arg`, "path", "bytes" or
+"chunks", path or list of paths] RUNS times, and pickles the distinct outcomes of each in the order first met:
+
+    python worker_count_dump.py --cases CASES RUNS OUTPUT
 """
 
 import bz2
 import gzip
 import hashlib
+import json
 import pathlib
 import pickle
 import sys
@@ -118,11 +124,36 @@ def outcome(call):
         return {"raised": f"{type(error).__name__}: {error}"}
 
 
-def main(testdata, output):
-    outcomes = {label: outcome(call) for label, call in calls(pathlib.Path(testdata))}
+def case_calls(cases):
+    """(label, call) for each case of a --cases list."""
+    for label, expression, form, where in cases:
+        def call(expression=expression, form=form, where=where):
+            arg = {"path": lambda: where, "bytes": lambda: pathlib.Path(where).read_bytes(),
+                   "chunks": lambda: [pathlib.Path(path).read_bytes() for path in where]}[form]()
+            return eval(expression, {"_vorlan": _vorlan, "arg": arg})
+        yield label, call
+
+
+def distinct_outcomes(call, runs):
+    seen = []
+    for _ in range(runs):
+        met = outcome(call)
+        if met not in seen:
+            seen.append(met)
+    return seen
+
+
+def main(arguments):
+    if arguments[0] == "--cases":
+        cases, runs, output = arguments[1:]
+        outcomes = {label: distinct_outcomes(call, int(runs))
+                    for label, call in case_calls(json.loads(pathlib.Path(cases).read_text()))}
+    else:
+        testdata, output = arguments
+        outcomes = {label: outcome(call) for label, call in calls(pathlib.Path(testdata))}
     with open(output, "wb") as f:
         pickle.dump(outcomes, f)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:])
+    main(sys.argv[1:])

@@ -36,7 +36,8 @@ bool GridBudget::take(std::uint64_t cells) noexcept {
     return false;
 }
 
-RadarError GridBudget::refusal(const std::string& what) const {
+RadarError GridBudget::refusal(const std::string& what) {
+    refusals_.fetch_add(1, std::memory_order_relaxed);
     return RadarError::data_conversion(what + " would take this read past its bound of " + std::to_string(limit_cells_) +
                                        " cells (" + std::to_string(bound_.base_cells) + " + " +
                                        std::to_string(bound_.cells_per_input_byte) + " x " +
@@ -53,5 +54,21 @@ Result<void> GridBudget::charge_bytes(std::uint64_t bytes, std::string_view what
     if (take(bytes / BYTES_PER_CELL + (bytes % BYTES_PER_CELL != 0))) return Ok{};
     return refusal(std::string(what) + " (" + std::to_string(bytes) + " bytes)");
 }
+
+GridBudget::StepMark::StepMark(GridBudget& budget) noexcept
+    : budget_(budget),
+      outermost_(!budget.step_marked_.exchange(true)),
+      charged_cells_(budget.charged_cells()),
+      refusals_(budget.refusals_.load(std::memory_order_relaxed)) {}
+
+GridBudget::StepMark::~StepMark() {
+    if (outermost_) budget_.step_marked_.store(false);
+}
+
+bool GridBudget::StepMark::refused() const noexcept {
+    return budget_.refusals_.load(std::memory_order_relaxed) != refusals_;
+}
+
+void GridBudget::StepMark::rewind() noexcept { budget_.charged_cells_.store(charged_cells_, std::memory_order_relaxed); }
 
 }  // namespace vorlan

@@ -61,14 +61,39 @@ public:
     std::uint64_t limit_cells() const noexcept { return limit_cells_; }
     std::uint64_t charged_cells() const noexcept { return charged_cells_.load(std::memory_order_relaxed); }
 
+    // The budget as a parallel step charging it found it (charging_step.hpp),
+    // held until the step ends. Only the outermost step marks it: any other
+    // runs in the items of that one.
+    class StepMark {
+    public:
+        explicit StepMark(GridBudget& budget) noexcept;
+        StepMark(const StepMark&) = delete;
+        StepMark& operator=(const StepMark&) = delete;
+        ~StepMark();
+
+        bool outermost() const noexcept { return outermost_; }
+        // Whether a charge was refused since the mark.
+        bool refused() const noexcept;
+        // Sets the charge back to the mark's; nothing charged since may be alive.
+        void rewind() noexcept;
+
+    private:
+        GridBudget& budget_;
+        bool outermost_;
+        std::uint64_t charged_cells_;
+        std::uint64_t refusals_;
+    };
+
 private:
     bool take(std::uint64_t cells) noexcept;
-    RadarError refusal(const std::string& what) const;
+    RadarError refusal(const std::string& what);
 
     GridBound bound_;
     std::uint64_t input_bytes_;
     std::uint64_t limit_cells_;
     std::atomic<std::uint64_t> charged_cells_{0};
+    std::atomic<std::uint64_t> refusals_{0};
+    std::atomic<bool> step_marked_{false};
 };
 
 }  // namespace vorlan

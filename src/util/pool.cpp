@@ -7,6 +7,7 @@
 // thread of ours submits their work and is the thread that shuts it down.
 #include "pool.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -93,21 +94,9 @@ Pool& pool() {
     return *instance;
 }
 
-// Where the current thread is running an item, so that a nested run stays
-// where it is instead of waiting for the dispatcher (or the fork gate).
-enum class ItemPlace { None, Serial, Arena };
+using detail::ItemPlace;
+using detail::ItemScope;
 thread_local ItemPlace item_place = ItemPlace::None;
-
-class ItemScope {
-public:
-    explicit ItemScope(ItemPlace place) noexcept : outer_(item_place) { item_place = place; }
-    ItemScope(const ItemScope&) = delete;
-    ItemScope& operator=(const ItemScope&) = delete;
-    ~ItemScope() { item_place = outer_; }
-
-private:
-    ItemPlace outer_;
-};
 
 void run_serially(std::size_t n, void* context, Item item) {
     const ItemScope scope(ItemPlace::Serial);
@@ -277,6 +266,12 @@ std::size_t thread_count() {
 }
 
 namespace detail {
+
+ItemScope::ItemScope(ItemPlace place) noexcept : outer_(item_place) { item_place = place; }
+
+ItemScope::~ItemScope() { item_place = outer_; }
+
+void hand_back_freed_memory() noexcept { malloc_trim(0); }
 
 void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     if (n == 0) return;

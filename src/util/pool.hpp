@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,22 @@ inline Spread spread_for_grid_bytes(std::size_t bytes) noexcept {
 }
 
 namespace detail {
+// Where the current thread is running an item, so that a nested run stays
+// where it is instead of waiting for the dispatcher (or the fork gate).
+enum class ItemPlace { None, Serial, Arena };
+
+// Sets the current thread's place until it goes.
+class ItemScope {
+public:
+    explicit ItemScope(ItemPlace place) noexcept;
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+    ~ItemScope();
+
+private:
+    ItemPlace outer_;
+};
+
 // Calls item(context, i) for every i in [0, n), starting them in index order,
 // until one call returns false; blocks until every started call has returned.
 // Items after a false are not started, but every item of a lower index has
@@ -52,7 +69,42 @@ namespace detail {
 // one item runs on the calling thread. Creates the pool on first use and
 // again after a fork.
 void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t), Spread spread);
+
+// Returns the free pages of every malloc arena to the system.
+void hand_back_freed_memory() noexcept;
 }  // namespace detail
+
+// While one is alive, every step its thread starts runs on that thread in
+// index order, and so do the steps nested in their items: as on one worker.
+class OneWorkerScope {
+public:
+    OneWorkerScope() noexcept = default;
+    OneWorkerScope(const OneWorkerScope&) = delete;
+    OneWorkerScope& operator=(const OneWorkerScope&) = delete;
+
+private:
+    detail::ItemScope scope_{detail::ItemPlace::Serial};
+};
+
+// Runs step(), a parallel step whose items share a bound (a budget, a row
+// count) and whose outcome holds all it builds. Which item passes the bound
+// first hangs on the order they ran in, so when bound_passed() says one did,
+// the outcome is dropped, rewind() sets the bound back to where step()
+// started, and step() runs again under a OneWorkerScope: it comes out as on
+// one worker. The memory the first run freed is handed back before, as the
+// workers' malloc arenas would keep it from the calling thread.
+template <class Step, class Passed, class Rewind>
+std::invoke_result_t<Step&> run_bounded_step(Step&& step, Passed&& bound_passed, Rewind&& rewind) {
+    if (thread_count() < 2) return step();
+    {
+        auto outcome = step();
+        if (!bound_passed()) return outcome;
+    }
+    rewind();
+    detail::hand_back_freed_memory();
+    const OneWorkerScope one_worker;
+    return step();
+}
 
 // Runs body(i) -> Result<void, E> for each i in [0, n), started in index
 // order. After a failure no new item starts; the failure returned is that of

@@ -17,6 +17,7 @@
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/present_moments.hpp"
 #include "backends/nexrad/range_axis.hpp"
+#include "util/charging_step.hpp"
 #include "util/pool.hpp"
 
 namespace vorlan::nexrad {
@@ -160,7 +161,9 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     };
     const auto spread =
         pool::spread_for_grid_bytes(radials.size() * axis.range_m.size() * present.size() * sizeof(float));
-    VORLAN_TRY_ASSIGN(moments, (pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread)));
+    VORLAN_TRY_ASSIGN(moments, run_charging_step(budget, [&] {
+                          return pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread);
+                      }));
     for (MomentData& moment : moments) built.insert_moment(std::move(moment));
     built.coordinates.range = std::move(axis.range_m);
 

@@ -6,6 +6,7 @@
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/padding.hpp"
 #include "backends/nexrad/sweep.hpp"
+#include "util/charging_step.hpp"
 #include "util/pool.hpp"
 
 namespace vorlan::nexrad {
@@ -41,15 +42,17 @@ Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> 
         return gates;
     });
     const auto spread = pool::spread_for_grid_bytes(total_gates * sizeof(float));
-    return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
-        const auto [position, sweep] = work[i];
-        const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
-        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut, budget));
-        if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete)
-            VORLAN_TRY(pad_incomplete_sweep(built, first_spacing_code(*sweep), budget));
-        std::vector<Radial>().swap(sweep->radials);
-        return built;
-    }, spread);
+    // The radials stay until every sweep is built: a refused step runs again.
+    return run_charging_step(budget, [&] {
+        return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
+            const auto [position, sweep] = work[i];
+            const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
+            VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut, budget));
+            if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete)
+                VORLAN_TRY(pad_incomplete_sweep(built, first_spacing_code(*sweep), budget));
+            return built;
+        }, spread);
+    });
 }
 
 Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,

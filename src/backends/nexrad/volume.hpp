@@ -22,18 +22,16 @@ namespace vorlan::nexrad {
 // sweep_group_names / sweep_fixed_angles list only the kept ones (names keep
 // each sweep's position); every other metadata field still describes all
 // decoded sweeps. A sweep that cannot be built fails the volume, as does a
-// grid that `budget` refuses. Each sweep's radials are released once it is
-// built.
+// grid that `budget` refuses.
 Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,
                                 GridBudget& budget);
 
 // One work item: a sweep's position among all decoded sweeps and the sweep.
-using SweepWork = std::pair<std::size_t, DecodedSweep*>;
+using SweepWork = std::pair<std::size_t, const DecodedSweep*>;
 
 // build_sweep of each item (with cut `position` of `cuts` when there is
 // one), then, under Pad, padding of each partial sweep; results in item
-// order, or the first error stored by any worker. Releases each item's
-// radials once its sweep is built.
+// order, or the error a single worker meets first.
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
                                                      IncompleteSweepPolicy policy, GridBudget& budget);

@@ -7,6 +7,7 @@
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/metadata.hpp"
 #include "backends/sigmet/sweep.hpp"
+#include "util/charging_step.hpp"
 #include "util/pool.hpp"
 
 namespace vorlan::sigmet {
@@ -31,13 +32,15 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source,
         codes.push_back(present_codes(sweep));
         cells += sweep.rays.size() * file.ranges.size() * codes.back().size();
     }
-    VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(
-                                  file.sweeps.size(),
-                                  [&](std::size_t i) {
-                                      return build_sigmet_sweep(file.sweeps[i], i, file.ray_source, file.ranges, file.scan_mode_code,
-                                                                codes[i], budget);
-                                  },
-                                  pool::spread_for_grid_bytes(cells * sizeof(float)))));
+    VORLAN_TRY_ASSIGN(sweeps, run_charging_step(budget, [&] {
+                          return pool::map_index<SweepData, RadarError>(
+                              file.sweeps.size(),
+                              [&](std::size_t i) {
+                                  return build_sigmet_sweep(file.sweeps[i], i, file.ray_source, file.ranges,
+                                                            file.scan_mode_code, codes[i], budget);
+                              },
+                              pool::spread_for_grid_bytes(cells * sizeof(float)));
+                      }));
     volume.sweeps = std::move(sweeps);
     return volume;
 }

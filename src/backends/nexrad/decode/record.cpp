@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "../../../util/charging_step.hpp"
 #include "../../../util/pool.hpp"
 #include "../../../util/scratch_buffers.hpp"
 #include "decompress.hpp"
@@ -85,12 +86,15 @@ Result<DecodedRecord> decode_record(std::span<const std::byte> stream, GridBudge
 }
 
 Result<std::vector<DecodedRecord>> decode_records_parallel(std::span<const RecordSpan> spans, GridBudget& budget) {
-    ScratchBuffers scratch;
-    // Records start in file order: the largest (of the first, super-resolution
-    // sweeps) come early anyway, and starting them all at once would grow every
-    // worker's buffer to the largest size early and raise the peak.
-    return pool::map_index<DecodedRecord, RadarError>(
-        spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch, budget); });
+    return run_charging_step(budget, [&] {
+        ScratchBuffers scratch;
+        // Records start in file order: the largest (of the first,
+        // super-resolution sweeps) come early anyway, and starting them all at
+        // once would grow every worker's buffer to the largest size early and
+        // raise the peak.
+        return pool::map_index<DecodedRecord, RadarError>(
+            spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch, budget); });
+    });
 }
 
 }  // namespace vorlan::nexrad

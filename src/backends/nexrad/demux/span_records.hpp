@@ -16,16 +16,14 @@
 namespace vorlan::nexrad::demux {
 
 // per_record(stream) -> Result<T> for each decompressed record of `span`, in
-// parallel unless `spread` keeps them on the calling thread, results in
-// record order; a failure stops new records, and the one returned is that of
-// the first record that failed, as on one worker. A span that is one
-// uncompressed stream is handed over whole (after its volume header), on the
-// calling thread. Framing and decompression errors come back as Decode. Each
-// record's decompressed bytes are reused for a later record once its step
-// returns, so results must not view them.
+// parallel, results in record order; a failure stops new records, and the
+// one returned is that of the first record that failed, as on one worker. A
+// span that is one uncompressed stream is handed over whole (after its
+// volume header), on the calling thread. Framing and decompression errors
+// come back as Decode. Each record's decompressed bytes are reused for a
+// later record once its step returns, so results must not view them.
 template <class T, class PerRecord>
-Result<std::vector<T>> map_span_records(std::span<const std::byte> span, PerRecord&& per_record,
-                                        pool::Spread spread = pool::Spread::Workers) {
+Result<std::vector<T>> map_span_records(std::span<const std::byte> span, PerRecord&& per_record) {
     if (is_uncompressed_stream(span)) {
         auto only = per_record(span.subspan(VOLUME_HEADER_BYTES));
         if (!only) return std::move(only).error();
@@ -41,7 +39,7 @@ Result<std::vector<T>> map_span_records(std::span<const std::byte> span, PerReco
         auto length = decompress_record_into((*records)[i], lease.buffer());
         return length ? per_record(std::span<const std::byte>(lease.buffer()).first(*length))
                       : Result<T>(level2_decode_error(length.error()));
-    }, spread);
+    });
 }
 
 }  // namespace vorlan::nexrad::demux

@@ -54,15 +54,13 @@ Result<std::vector<RecordRows>> demux_records_parallel(std::span<const std::byte
     const auto demux = [&](std::span<const std::byte> stream) {
         return demux_record(request, sort_by_azimuth, shared_count, stream);
     };
-    auto records = map_span_records<RecordRows>(span, demux);
     // Past request.rows, which record is refused, and with what count, follows
-    // the order the records were counted in; run again in record order, the
-    // span fails as it does on one worker.
-    if (!records && shared_count.load() > request.rows) {
-        shared_count = 0;
-        records = map_span_records<RecordRows>(span, demux, pool::Spread::CallingThread);
-    }
-    return records;
+    // the order the records were counted in: the records are counted again in
+    // order then.
+    const std::uint64_t counted_before = shared_count.load();
+    return pool::run_bounded_step([&] { return map_span_records<RecordRows>(span, demux); },
+                                  [&] { return shared_count.load() > request.rows; },
+                                  [&] { shared_count = counted_before; });
 }
 
 void blit_rows(OutputWords& output, const std::vector<RecordRows>& records, std::span<const std::size_t> order) {

@@ -1,0 +1,26 @@
+"""Calls over crafted Level II input that once took many times its size, shared by the memory tests (each call in a
+fresh interpreter) and the worker-count comparison (each on one worker and on eight). The inputs are the `crafted`
+fixture's."""
+
+BOUND_REFUSED = "would take this read past its bound of "
+ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
+
+# (input, call as an expression of `arg`, whether `arg` is the input's bytes, text of the failure or None where the
+# call succeeds).
+LEVEL2_BUDGET_CASES = [
+    # Every radial opens a sweep, padded to a full circle.
+    ("pad one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    ("one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    ("one-radial sweep chunks", "_vorlan.read_nexrad_chunks(arg, incomplete_sweep='pad')", False, BOUND_REFUSED),
+    # 64 records of 7 MiB of one radial without moments each: radials that only the budget counts, past its
+    # ceiling.
+    ("copies of a radial", "_vorlan.read_nexrad(arg)", False, "decoded radials ("),
+    ("copies of a radial", "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
+    ("copies of a radial", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, None),
+    # Four million empty records, each once given its result slot before the first one failed.
+    ("zeros", "_vorlan.read_nexrad_bytes(arg)", True, ZEROS_REFUSED),
+    ("zeros", "_vorlan.scan_nexrad_bytes(arg)", True, ZEROS_REFUSED),
+    ("zeros", "_vorlan.nexrad_sweep_moment_encoding(arg)", True, ZEROS_REFUSED),
+    # Every sweep's range axis once ran out to 30,000 cells.
+    ("wide Doppler gates", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, None),
+]
