@@ -1,9 +1,11 @@
 """Time, CPU and peak memory of each crafted bad input and of the echo-free volumes made from the test data, each
 call in a fresh interpreter, against the most a read of crafted input may take (1.5 GiB).
 
-Usage: python bench/bad_input_bench.py [THREADS]   (THREADS sets VORLAN_NUM_THREADS, default: the pool's own)
+Usage: python bench/bad_input_bench.py [THREADS [PREFIX]]   (THREADS sets VORLAN_NUM_THREADS, default or "-": the
+pool's own; PREFIX keeps the inputs whose name starts with it)
 The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
-inputs are built from the test data (python/tests/crafted_level2.py, made_volumes.py) into a temporary folder.
+inputs are built from the test data and the bad-input files (python/tests/crafted_level2.py, crafted_sigmet.py,
+made_volumes.py) into a temporary folder.
 """
 
 import json
@@ -15,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python" / "tests"))
 import crafted_level2  # noqa: E402
+import crafted_sigmet  # noqa: E402
 import made_volumes  # noqa: E402
 
 TESTDATA = pathlib.Path(os.environ.get("VORLAN_TESTDATA", pathlib.Path(__file__).resolve().parents[1].parent
@@ -78,13 +81,21 @@ def crafted_inputs(folder):
     legacy = (TESTDATA / "nexrad-level2" / "unwrapped" / "KLOT19950413_132143").read_bytes()
     built["KLOT19950413-wide-doppler-gates"] = [
         write("KLOT19950413-wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy))]
+    empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
+    for name, make in crafted_sigmet.VARIANTS.items():
+        built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
     return built
 
 
 def cases(built):
     bad = lambda name: [BAD_INPUT / name]  # noqa: E731
     pad = {"incomplete_sweep": "pad"}
-    return [
+    sigmet = [("sigmet-many-empty-sweeps.raw", bad("sigmet-many-empty-sweeps.raw"))]
+    sigmet += [("sigmet " + name, built["sigmet " + name]) for name in crafted_sigmet.VARIANTS]
+    sigmet_cases = [(name, function, form, paths, {}) for name, paths in sigmet
+                    for function, form in [("scan_sigmet", "path"), ("read_sigmet", "path"),
+                                           ("read_sigmet_bytes", "bytes")]]
+    return sigmet_cases + [
         ("nexrad-bzip2-bomb.ar2v", "read_nexrad", "path", bad("nexrad-bzip2-bomb.ar2v"), {}),
         ("sigmet-grid-bomb.raw", "read_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
         ("sigmet-grid-bomb.raw", "scan_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
@@ -127,13 +138,16 @@ def measure(function, form, paths, keywords, env):
 
 def main():
     env = dict(os.environ)
-    if len(sys.argv) > 1:
+    if len(sys.argv) > 1 and sys.argv[1] != "-":
         env["VORLAN_NUM_THREADS"] = sys.argv[1]
+    prefix = sys.argv[2] if len(sys.argv) > 2 else ""
     print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9} "
           f"{'limit':>7}  outcome")
     with tempfile.TemporaryDirectory() as folder:
         built = crafted_inputs(pathlib.Path(folder))
         for name, function, form, paths, keywords in cases(built):
+            if not name.startswith(prefix):
+                continue
             size = sum(path.stat().st_size for path in paths)
             row = measure(function, form, paths, keywords, env)
             mode = keywords.get("incomplete_sweep", "")

@@ -12,7 +12,8 @@ import pytest
 
 import _vorlan
 import crafted_cfradial1
-from bad_input_cases import LEVEL2_BUDGET_CASES
+import crafted_sigmet
+from bad_input_cases import BOUND_REFUSED, LEVEL2_BUDGET_CASES
 from binding_helpers import CHUNKS, raised
 
 MIB = 1 << 20
@@ -255,6 +256,47 @@ def test_an_empty_velocity_grid_takes_no_memory_for_its_rays(rays):
             "True)")
     result = run_isolated(call, "-")
     assert result["outcome"] == "ok"
+
+
+@pytest.fixture(scope="session")
+def crafted_sigmet_files(tmp_path_factory, bad_input):
+    """The bad-input file of 200 empty one-record sweeps and the variants made from it."""
+    folder = tmp_path_factory.mktemp("crafted-sigmet")
+    source = bad_input("sigmet-many-empty-sweeps.raw")
+    files = {"many empty sweeps": source}
+    for name, make in crafted_sigmet.VARIANTS.items():
+        files[name] = folder / name.replace(" ", "-")
+        files[name].write_bytes(make(source.read_bytes()))
+    return files
+
+
+SIGMET_CALLS = [("_vorlan.scan_sigmet(arg)", False), ("_vorlan.read_sigmet(arg)", False),
+                ("_vorlan.read_sigmet_bytes(arg)", True)]
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("call, as_bytes", SIGMET_CALLS)
+@pytest.mark.parametrize("name, read_refusal", [
+    # Each sweep's headers declare 32,767 rays per 360 degrees and the 22 known data types; the walk once kept
+    # 11.5 MiB per 6 KiB record, the scan too. Their grids pass the read's budget.
+    ("many empty sweeps", BOUND_REFUSED),
+    ("800 sweeps", BOUND_REFUSED),
+    ("8192 bins", BOUND_REFUSED),
+    ("one ray per sweep", BOUND_REFUSED),
+    # Empty positions take no slot where the rays written are counted: no grid, only the coordinates of 32,767
+    # empty slots per sweep.
+    ("counted", None),
+    ("1 bin", None),
+    # Nothing to walk: every sweep ends at once, and only the coordinates of its empty slots are charged.
+    ("4000 sweeps reading no word", "coordinates ("),
+])
+def test_sigmet_memory_follows_what_the_file_holds(crafted_sigmet_files, threads, call, as_bytes, name,
+                                                    read_refusal):
+    result = run_isolated(call, crafted_sigmet_files[name], as_bytes, threads)
+    if read_refusal is None or "scan" in call:
+        assert result["outcome"] == "ok"
+    else:
+        assert result["outcome"].startswith("RuntimeError: ") and read_refusal in result["outcome"], result["outcome"]
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 

@@ -19,7 +19,7 @@ DUMP = pathlib.Path(__file__).with_name("worker_count_dump.py")
 WORKER_COUNTS = [1, 8]
 
 # sigmet-many-empty-sweeps.raw is left out while its read takes 3.4 GB before the budget refuses it.
-REFUSED_SIGMET = ["sigmet-three-sweeps-past-the-bound.raw"]
+REFUSED_SIGMET = ["sigmet-three-sweeps-past-the-bound.raw", "sigmet-many-empty-sweeps.raw"]
 SIGMET_CALLS = [("_vorlan.read_sigmet(arg)", "path"), ("_vorlan.read_sigmet_bytes(arg)", "bytes")]
 CUT_TO_PERCENT = [50, 90]
 # Which item of a step passes the budget first changed from run to run: on eight workers each call runs this often.

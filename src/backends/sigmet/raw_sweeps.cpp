@@ -30,8 +30,10 @@ constexpr std::uint64_t DATA_TYPE = 38;      // u16, low byte used
 constexpr std::size_t DEFAULT_SLOTS = 360;
 // The rays of real volumes hold two to seven literal runs on average. Room
 // made ahead spares the growth steps: each is a fresh allocation whose pages
-// fault in, 0.2 ms of a 3 ms read.
+// fault in, half of the walk of a one-sweep volume.
 constexpr std::size_t RESERVED_RUNS_PER_RAY = 8;
+// Every literal run takes four bytes of the file at least.
+constexpr std::uint64_t LEAST_RUN_BYTES = 4;
 
 struct DataHeader {
     UtcDateTime start_time;
@@ -40,6 +42,7 @@ struct DataHeader {
     float fixed_angle_deg;
     std::int16_t bits_per_bin;
     std::uint16_t data_type;
+    bool known;  // a row of DATA_TYPES
 };
 
 float binary_angle_16(std::uint16_t word) { return static_cast<float>(word * 360.0 / 65536.0); }
@@ -48,12 +51,14 @@ Result<DataHeader> read_data_header(ByteCursor header) {
     ByteCursor time_field = header;
     (void)time_field.skip(START_TIME);
     VORLAN_TRY_ASSIGN(start_time, read_ymds_time(time_field));
+    const auto data_type = field_at<std::uint16_t>(header, DATA_TYPE);
     return DataHeader{start_time,
                       field_at<std::int16_t>(header, RAYS_PER_360),
                       field_at<std::uint16_t>(header, RAYS_WRITTEN),
                       binary_angle_16(field_at<std::uint16_t>(header, FIXED_ANGLE)),
                       field_at<std::int16_t>(header, BITS_PER_BIN),
-                      field_at<std::uint16_t>(header, DATA_TYPE)};
+                      data_type,
+                      find_data_type(data_type) != nullptr};
 }
 
 // The data headers that lie wholly inside the file, at most one per type.
@@ -98,9 +103,22 @@ std::size_t slot_count(const DataHeader& header) {
     return counts_rays_written(header) ? header.rays_written : rays_per_360(header);
 }
 
+// Data types of 0 to 7 bits per bin have no words in the rays.
+bool reads_words(const DataHeader& header) { return header.bits_per_bin < 0 || header.bits_per_bin >= 8; }
+
 // The sweep number of the record at `record`, whose header lies inside `file`.
 std::int16_t sweep_number_at(std::span<const std::byte> file, std::uint64_t record) {
     return field_at<std::int16_t>(ByteCursor(file.subspan(record)), RECORD_SWEEP_NUMBER);
+}
+
+// The end of the record at `record` and of the records right after it that
+// carry sweep number `number`, the sweep's own (real writers give it to
+// every record of a sweep): no two sweeps share them, so what is set aside
+// for them adds up to a bounded multiple of the file, however many sweeps.
+std::uint64_t own_records_end(std::span<const std::byte> file, std::uint64_t record, std::int32_t number) {
+    do record += RECORD_BYTES;
+    while (record + RECORD_HEADER_BYTES <= file.size() && sweep_number_at(file, record) == number);
+    return std::min<std::uint64_t>(record, file.size());
 }
 
 // What one ray position of the stream held.
@@ -131,7 +149,7 @@ public:
         const std::byte* const file = words.file().data();
         for (std::size_t t = 0; t < headers.size() && !words.at_end(); ++t) {
             const DataHeader& header = headers[t];
-            if (header.bits_per_bin >= 0 && header.bits_per_bin < 8) continue;
+            if (!reads_words(header)) continue;
             const std::size_t first_run = runs.size();
             std::array<std::uint16_t, RAY_HEADER_WORDS> head{};
             ExpandedRay expanded;
@@ -145,20 +163,20 @@ public:
                                                  static_cast<std::uint32_t>(first - RAY_HEADER_WORDS),
                                                  static_cast<std::uint32_t>(n)});
                                      });
-            const bool known = find_data_type(header.data_type) != nullptr;
             // Runs of a dropped ray or of a type no grid is built for are never read.
-            if (!status || !known) runs.resize(first_run);
+            if (!status || !header.known) runs.resize(first_run);
             if (!status) {
                 if (words.reached_other_sweep() || expanded.zeros_only) break;
                 return std::move(status).error();
             }
             const auto run_count = static_cast<std::uint32_t>(runs.size() - first_run);
             if (expanded.empty) {
-                if (known) rays.by_header[t] = CodedRay{first_run, 0, header.bits_per_bin, RayContent::Empty};
+                if (header.known) rays.by_header[t] = CodedRay{first_run, 0, header.bits_per_bin, RayContent::Empty};
                 if (rays.outcome == RayPosition::NothingRead) rays.outcome = RayPosition::Empty;
                 continue;
             }
-            if (known) rays.by_header[t] = CodedRay{first_run, run_count, header.bits_per_bin, RayContent::Coded};
+            if (header.known)
+                rays.by_header[t] = CodedRay{first_run, run_count, header.bits_per_bin, RayContent::Coded};
             if (t == 0) {
                 rays.geometry.azimuth_deg = centre_angle(head[0], head[2]);
                 rays.geometry.elevation_deg = signed_angle(centre_angle(head[1], head[3]));
@@ -188,9 +206,8 @@ private:
     std::vector<LiteralRun> scratch_runs_;
 };
 
-// The sweep's list of known data types, one entry per type with a slot each,
-// and for each data header the index of its type's entry (none for an
-// unknown type).
+// The sweep's list of known data types, one entry per type, and for each
+// data header the index of its type's entry (none for an unknown type).
 std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::span<const DataHeader> headers) {
     std::vector<std::optional<std::size_t>> entry_of_header;
     for (const DataHeader& header : headers) {
@@ -202,12 +219,29 @@ std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::spa
         const auto same = [&](const DataTypeRays& rays) { return rays.code == info->code; };
         auto found = std::find_if(sweep.data_types.begin(), sweep.data_types.end(), same);
         if (found == sweep.data_types.end()) {
-            sweep.data_types.push_back(DataTypeRays{info->code, std::vector<CodedRay>(sweep.rays.size())});
+            sweep.data_types.push_back(DataTypeRays{info->code, {}});
             found = sweep.data_types.end() - 1;
         }
         entry_of_header.emplace_back(static_cast<std::size_t>(found - sweep.data_types.begin()));
     }
     return entry_of_header;
+}
+
+// Room made ahead for no more than the sweep's own records (`own_bytes`)
+// hold: a literal run per four bytes, a position per word of each data
+// header that reads any. It stays within the bytes the walk may keep.
+void make_room(RawSweep& sweep, std::span<const DataHeader> headers,
+               std::span<const std::optional<std::size_t>> entry_of_header, std::uint64_t own_bytes) {
+    sweep.literal_runs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        sweep.slot_count * headers.size() * RESERVED_RUNS_PER_RAY, own_bytes / LEAST_RUN_BYTES)));
+    const auto reading = static_cast<std::uint64_t>(std::ranges::count_if(headers, reads_words));
+    if (reading == 0) return;
+    const auto positions =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sweep.slot_count, own_bytes / (2 * reading)));
+    sweep.rays.reserve(positions);
+    for (std::size_t t = 0; t < headers.size(); ++t)
+        if (entry_of_header[t] && reads_words(headers[t]))
+            sweep.data_types[*entry_of_header[t]].rays.reserve(positions);
 }
 
 // One sweep walked from its opening record: the sweep, or none where the
@@ -228,16 +262,14 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
     VORLAN_TRY_ASSIGN(headers, read_data_headers(file, record, setup.data_types.size()));
     RawSweep sweep;
     sweep.index = k;
-    std::size_t slots = DEFAULT_SLOTS;
+    sweep.slot_count = DEFAULT_SLOTS;
     if (!headers.empty()) {
         sweep.start_time = headers.front().start_time;
         sweep.fixed_angle_deg = headers.front().fixed_angle_deg;
-        slots = slot_count(headers.front());
+        sweep.slot_count = slot_count(headers.front());
     }
-    sweep.rays.resize(slots);
-    // No more runs than the file has room for: each takes four bytes at least.
-    sweep.literal_runs.reserve(std::min(slots * headers.size() * RESERVED_RUNS_PER_RAY, (file.size() - record) / 4));
     const auto entry_of_header = add_data_types(sweep, headers);
+    make_room(sweep, headers, entry_of_header, own_records_end(file, record, number) - record);
 
     // Where the rays written are counted, a position left empty in every
     // data type is not one of them and takes no slot.
@@ -245,14 +277,18 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
     SweepDecoder decoder(setup);
     RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
     PositionRays position;
-    for (std::size_t filled = 0; filled < sweep.rays.size();) {
+    while (sweep.rays.size() < sweep.slot_count) {
         VORLAN_TRY(decoder.decode_position(words, headers, position, sweep.literal_runs));
+        // No ray: the words have ended (at the end of the file, its zero
+        // padding or another sweep's record) or no header reads any, so no
+        // later position has one either and the slots left stay empty.
+        if (position.outcome == RayPosition::NothingRead) break;
         if (counted && position.outcome == RayPosition::Empty) continue;
-        sweep.rays[filled] = position.geometry;
+        const std::size_t slot = sweep.rays.size();
+        sweep.rays.push_back(position.geometry);
         for (std::size_t t = 0; t < headers.size(); ++t)
             if (entry_of_header[t] && position.by_header[t].content != RayContent::Absent)
-                sweep.data_types[*entry_of_header[t]].rays[filled] = position.by_header[t];
-        ++filled;
+                sweep.data_types[*entry_of_header[t]].deliver(slot, position.by_header[t]);
     }
     if (counted) decoder.skip_empty_positions(words, headers);
     record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;

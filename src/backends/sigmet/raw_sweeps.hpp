@@ -1,6 +1,8 @@
-// The raw sweeps of an IRIS RAW file: per sweep, its INGEST_DATA_HEADERs
-// (one per recorded data type) and the run-length coded rays of every data
-// type, converted to physical values ray by ray.
+// The raw sweeps of an IRIS RAW file as walked from its records: per sweep,
+// the slot count of its first INGEST_DATA_HEADER, the geometry of the slots
+// its rays filled and, per known data type, where each of its rays' literal
+// runs lie in the file. No bin is converted here: a grid's build converts
+// its rows from the runs (ray_bins.hpp).
 #pragma once
 
 #include <cstddef>
@@ -39,10 +41,25 @@ struct CodedRay {
     RayContent content = RayContent::Absent;
 };
 
-// The rays of one known data type, one per slot of the sweep.
+inline constexpr CodedRay ABSENT_RAY{};
+
+// The rays of one known data type, from the first slot up to the last one
+// it delivered a ray at; the slots after them are Absent.
 struct DataTypeRays {
     std::uint8_t code = 0;
     std::vector<CodedRay> rays;
+
+    const CodedRay& ray_at(std::size_t slot) const noexcept { return slot < rays.size() ? rays[slot] : ABSENT_RAY; }
+    // A type delivers at every position the walk goes on from, unless none of
+    // its headers reads a word: the slots before `slot` are its own already.
+    void deliver(std::size_t slot, const CodedRay& ray) {
+        if (slot == rays.size()) {
+            rays.push_back(ray);
+            return;
+        }
+        if (slot > rays.size()) rays.resize(slot + 1);
+        rays[slot] = ray;
+    }
 };
 
 // One ray slot of a sweep.
@@ -53,13 +70,22 @@ struct RawRay {
     float time_offset_s = 0.0f;  // since the sweep start
 };
 
+// An empty slot: no angle, no time since the sweep start.
+inline constexpr RawRay EMPTY_SLOT{};
+
+// What the file holds, not what its headers declare: slots are filled in
+// file order, so only the filled ones are kept; the slots after them up to
+// slot_count are empty. A filled slot (12 bytes) and each ray delivered at
+// it (16 bytes) took a 2-byte word of the file at least, and each literal
+// run (16 bytes) four other bytes (a data word and its code, or a data word
+// after a record header): at most 14 bytes kept per byte walked.
 struct RawSweep {
-    std::vector<RawRay> rays;  // file order
+    std::size_t slot_count = 0;
+    std::vector<RawRay> rays;  // of the filled slots, file order
     // Each known data type of the data headers once, in header order; of two
     // headers of one type the later delivery replaces the earlier.
     std::vector<DataTypeRays> data_types;
-    // Of every coded ray. Each run holds at least one word of the file and its
-    // code another, so the runs take at most four times the file's bytes.
+    // Of every coded ray.
     std::vector<LiteralRun> literal_runs;
     UtcDateTime start_time;    // of the first data header
     std::uint32_t index = 0;   // 0-based position in the file
@@ -67,6 +93,8 @@ struct RawSweep {
 
     // The rays of `code`, or nullptr when no header of the sweep has it.
     const DataTypeRays* rays_of(std::uint8_t code) const noexcept;
+    // Slot `slot` (below slot_count), an empty one past the filled slots.
+    const RawRay& ray_at(std::size_t slot) const noexcept { return slot < rays.size() ? rays[slot] : EMPTY_SLOT; }
 };
 
 // What the walk needs from the task configuration.
@@ -81,16 +109,17 @@ struct SweepWalkSetup {
 
 // Walks the raw data records of `file` sweep by sweep. A sweep has one slot
 // per ray written (per 360 degrees where the count written is 0 or larger);
-// its rays end at a record of another sweep (a ray cut there is dropped) or
-// at the end of the file or its zero padding, leaving the remaining slots
-// empty. The next sweep starts at the first record boundary after the
-// sweep's last ray and the empty positions that follow it, past any records
-// that carry the sweep's own number. The walk ends without error at the end
-// of the file or at a first record whose sweep number is neither 0 nor the
-// expected one. Fails with MalformedRecord when a ray is cut short (other
-// than by zero padding) or overruns its buffer, or for an invalid
-// data-header time. Keeps, per slot and data type, where the ray's literal
-// runs lie; reads only the run-length codes and the ray header words.
+// its rays end at a record of another sweep (a ray cut there is dropped), at
+// the end of the file or its zero padding, or where no data header reads a
+// word (all of 0 to 7 bits per bin), leaving the remaining slots empty. The
+// next sweep starts at the first record boundary after the sweep's last ray
+// and the empty positions that follow it, past any records that carry the
+// sweep's own number. The walk ends without error at the end of the file or
+// at a first record whose sweep number is neither 0 nor the expected one.
+// Fails with MalformedRecord when a ray is cut short (other than by zero
+// padding) or overruns its buffer, or for an invalid data-header time. Keeps,
+// per filled slot and data type, where the ray's literal runs lie; reads
+// only the run-length codes and the ray header words.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
 
 }  // namespace vorlan::sigmet

@@ -124,9 +124,11 @@ struct ExpandedRay {
 // bytes, n); `ray` tells what the codes read so far were, also when the
 // expansion fails. MalformedRecord "RLE decode wrote {} past end of {}-word ray
 // buffer" when the write position ends more than 64 words past the end;
-// "unexpected EOF reading u16" from the words.
+// "unexpected EOF reading u16" from the words. Always inlined: a copy out
+// of line, calling its `take`, costs the walk 3 to 4% more instructions.
 template <class Take>
-Result<void> expand_ray(RecordWords& words, std::size_t buffer_words, ExpandedRay& ray, Take&& take) {
+[[gnu::always_inline]] inline Result<void> expand_ray(RecordWords& words, std::size_t buffer_words, ExpandedRay& ray,
+                                                      Take&& take) {
     // A zero run may overshoot the ray buffer by this many words before the
     // ray counts as corrupt.
     constexpr std::size_t OVERSHOOT_WORDS = 64;

@@ -44,13 +44,33 @@ Result<MomentData> describe_moment(const DataTypeInfo& info) {
     return moment;
 }
 
+// What the build keeps per slot besides the grids: its time, azimuth and
+// elevation, and its place in the ray order.
+constexpr std::size_t SLOT_BYTES = sizeof(double) + 2 * sizeof(float) + sizeof(std::size_t);
+
+// Every slot of a sweep, the empty ones past its filled slots too.
+struct Slots {
+    const RawSweep& sweep;
+    const RawRay& operator[](std::size_t slot) const noexcept { return sweep.ray_at(slot); }
+};
+
+// The slots in angle order. The empty slots after the filled ones have no
+// angle, so they come last in slot order and only the filled ones are sorted.
+std::vector<std::size_t> slot_order(const RawSweep& sweep, bool rhi) {
+    std::vector<std::size_t> order = common::sort_ray_indices(
+        sweep.rays, [rhi](const RawRay& ray) { return rhi ? ray.elevation_deg : ray.azimuth_deg; });
+    order.reserve(sweep.slot_count);
+    for (std::size_t slot = sweep.rays.size(); slot < sweep.slot_count; ++slot) order.push_back(slot);
+    return order;
+}
+
 // Row r of `grid` from the rays of `info` at slot order[r].
 void fill_grid(Grid<float>& grid, const RawSweep& sweep, const RaySource& source, std::span<const std::size_t> order,
                const DataTypeInfo& info) {
     const DataTypeRays* rays = sweep.rays_of(info.code);
     RayBins bins(source, info);
     common::fill_moment_rows_into(grid, order, [&](std::size_t slot, std::span<float> row) -> std::size_t {
-        return rays == nullptr ? 0 : bins.write_row(rays->rays[slot], sweep.literal_runs, row);
+        return rays == nullptr ? 0 : bins.write_row(rays->ray_at(slot), sweep.literal_runs, row);
     });
 }
 
@@ -60,21 +80,24 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
                                      std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
                                      GridBudget& budget) {
-    if (sweep.rays.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
+    const std::size_t rays = sweep.slot_count;
+    if (rays == 0) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
     // Slots and bins both come from 16-bit header fields: a few kilobytes of
     // file could otherwise ask for gigabytes per moment.
-    if (ranges.size() != 0 && sweep.rays.size() > MAX_HEADER_SIZED_CELLS / ranges.size())
+    if (ranges.size() != 0 && rays > MAX_HEADER_SIZED_CELLS / ranges.size())
         return RadarError::data_conversion("sweep " + std::to_string(index) + " grid " +
-                                           format_shape(sweep.rays.size(), ranges.size()) + " exceeds " +
+                                           format_shape(rays, ranges.size()) + " exceeds " +
                                            std::to_string(MAX_HEADER_SIZED_CELLS) + " cells");
+    // As the grids: thousands of sweeps of empty slots would otherwise take
+    // gigabytes in coordinates alone.
+    VORLAN_TRY(budget.charge_bytes(rays * SLOT_BYTES + ranges.size() * sizeof(float), "coordinates"));
     const bool rhi = scan_mode_code == SCAN_MODE_RHI;
-    const std::vector<std::size_t> order = common::sort_ray_indices(
-        sweep.rays, [rhi](const RawRay& ray) { return rhi ? ray.elevation_deg : ray.azimuth_deg; });
+    const std::vector<std::size_t> order = slot_order(sweep, rhi);
 
     const double t0 = epoch_seconds(sweep.start_time);
     SweepData built;
     built.coordinates = common::gather_ray_coordinates(
-        order, sweep.rays, [](const RawRay& ray) { return ray.azimuth_deg; },
+        order, Slots{sweep}, [](const RawRay& ray) { return ray.azimuth_deg; },
         [](const RawRay& ray) { return ray.elevation_deg; },
         [t0](const RawRay& ray) { return t0 + static_cast<double>(ray.time_offset_s); });
     built.coordinates.range.assign(ranges.begin(), ranges.end());
@@ -86,7 +109,6 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
         const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
         if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
     }
-    const std::size_t rays = sweep.rays.size();
     const std::size_t gates = ranges.size();
     std::vector<MomentData> moments;
     for (const DataTypeInfo* info : supplying) {

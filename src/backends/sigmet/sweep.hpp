@@ -19,8 +19,9 @@ namespace vorlan::sigmet {
 // order; a code whose moment name is already built is skipped). Rays are
 // sorted by elevation for RHI (scan mode code 1), else by azimuth.
 // MalformedRecord "sweep {} has no rays" for a sweep without slots;
-// DataConversion for a moment without CF metadata or a grid that `budget`
-// refuses. Allocates the grids (throws std::bad_alloc when memory runs out).
+// DataConversion for a moment without CF metadata, or for coordinates (of
+// every slot, the empty ones too) or a grid that `budget` refuses. Allocates
+// the coordinates and grids (throws std::bad_alloc when memory runs out).
 Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
                                      std::span<const float> ranges,
                                      std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,

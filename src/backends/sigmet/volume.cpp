@@ -30,7 +30,7 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source,
     std::size_t cells = 0;
     for (const RawSweep& sweep : file.sweeps) {
         codes.push_back(present_codes(sweep));
-        cells += sweep.rays.size() * file.ranges.size() * codes.back().size();
+        cells += sweep.slot_count * file.ranges.size() * codes.back().size();
     }
     VORLAN_TRY_ASSIGN(sweeps, run_charging_step(budget, [&] {
                           return pool::map_index<SweepData, RadarError>(

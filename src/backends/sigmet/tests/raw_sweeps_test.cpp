@@ -29,13 +29,13 @@ SigmetFile parsed_ok(IrisFile& file) {
 // What data type `code` delivered at `slot` of sweep `sweep`.
 RayContent content_of(const SigmetFile& parsed, std::size_t sweep, std::size_t slot, std::uint8_t code) {
     const DataTypeRays* rays = parsed.sweeps.at(sweep).rays_of(code);
-    return rays == nullptr ? RayContent::Absent : rays->rays.at(slot).content;
+    return rays == nullptr ? RayContent::Absent : rays->ray_at(slot).content;
 }
 
 // The data types that delivered a ray at `slot` of sweep `sweep`.
 std::size_t types_delivered(const SigmetFile& parsed, std::size_t sweep, std::size_t slot) {
     return static_cast<std::size_t>(std::ranges::count_if(parsed.sweeps.at(sweep).data_types, [&](const DataTypeRays& rays) {
-        return rays.rays.at(slot).content != RayContent::Absent;
+        return rays.ray_at(slot).content != RayContent::Absent;
     }));
 }
 
@@ -46,7 +46,7 @@ std::optional<std::vector<float>> values_of(const SigmetFile& parsed, std::size_
     std::vector<float> values(bins, std::numeric_limits<float>::quiet_NaN());
     const RawSweep& raw = parsed.sweeps.at(sweep);
     RayBins ray_bins(parsed.ray_source, *find_data_type(code));
-    ray_bins.write_row(raw.rays_of(code)->rays.at(slot), raw.literal_runs, values);
+    ray_bins.write_row(raw.rays_of(code)->ray_at(slot), raw.literal_runs, values);
     return values;
 }
 
@@ -87,13 +87,14 @@ TEST(SigmetRawSweeps, FileEndingBetweenRaysOrInZeroPaddingLeavesTheRemainingSlot
         file.words(std::vector<std::uint16_t>(padding_words, 0));
         const SigmetFile parsed = parsed_ok(file);
         ASSERT_EQ(parsed.sweeps.size(), 1u);
-        const auto& rays = parsed.sweeps[0].rays;
-        ASSERT_EQ(rays.size(), 4u);
-        EXPECT_EQ(rays[1].time_offset_s, 8.0f);
+        const RawSweep& sweep = parsed.sweeps[0];
+        ASSERT_EQ(sweep.slot_count, 4u);
+        EXPECT_EQ(sweep.rays.size(), 2u) << padding_words;  // the empty slots are not kept
+        EXPECT_EQ(sweep.ray_at(1).time_offset_s, 8.0f);
         for (std::size_t r : {2, 3}) {
-            EXPECT_TRUE(std::isnan(rays[r].azimuth_deg)) << padding_words;
-            EXPECT_TRUE(std::isnan(rays[r].elevation_deg));
-            EXPECT_EQ(rays[r].time_offset_s, 0.0f);
+            EXPECT_TRUE(std::isnan(sweep.ray_at(r).azimuth_deg)) << padding_words;
+            EXPECT_TRUE(std::isnan(sweep.ray_at(r).elevation_deg));
+            EXPECT_EQ(sweep.ray_at(r).time_offset_s, 0.0f);
             EXPECT_EQ(types_delivered(parsed, 0, r), 0u);
         }
     }
@@ -134,8 +135,46 @@ TEST(SigmetRawSweeps, SlotCountIsTheRaysWrittenWhereTheFirstDataHeaderGivesThem)
         file.ray(0, 0, 0, 0, {LOW, HIGH});
         const SigmetFile parsed = parsed_ok(file);
         ASSERT_EQ(parsed.sweeps.size(), 1u);
-        EXPECT_EQ(parsed.sweeps[0].rays.size(), c.slots) << c.rays_per_360 << " " << c.rays_written;
+        EXPECT_EQ(parsed.sweeps[0].slot_count, c.slots) << c.rays_per_360 << " " << c.rays_written;
     }
+}
+
+// A sweep keeps the slots its rays filled, however many its header declares:
+// the walk ends where no position holds a ray, at the end of the file or
+// at once where no data header reads a word.
+TEST(SigmetRawSweeps, OnlyTheSlotsThatRaysFilledAreKept) {
+    struct Case {
+        std::int16_t bits_per_bin;
+        std::size_t filled;
+    };
+    for (const Case& c : {Case{8, 3}, Case{4, 0}}) {
+        IrisFile file;
+        file.set_data_types({2, 3});
+        file.begin_sweep(1, {{.data_type = 2, .bits_per_bin = c.bits_per_bin, .rays_per_360 = 32767},
+                             {.data_type = 3, .bits_per_bin = c.bits_per_bin}});
+        file.words({1, 1, 1, 1}).ray(0x2000, 0, 0x2000, 0, {LOW, HIGH}).ray(0, 0, 0, 0, {LOW, HIGH});
+        const SigmetFile parsed = parsed_ok(file);
+        const RawSweep& sweep = parsed.sweeps.at(0);
+        EXPECT_EQ(sweep.slot_count, 32767u);
+        EXPECT_EQ(sweep.rays.size(), c.filled) << c.bits_per_bin;
+        for (const DataTypeRays& rays : sweep.data_types) EXPECT_EQ(rays.rays.size(), c.filled) << c.bits_per_bin;
+        EXPECT_TRUE(std::isnan(sweep.ray_at(32766).azimuth_deg));
+        EXPECT_EQ(content_of(parsed, 0, 32766, 2), RayContent::Absent);
+    }
+}
+
+// Room set aside for literal runs stays within what the sweeps' own records
+// can hold, a run per four bytes, over all the sweeps together.
+TEST(SigmetRawSweeps, RoomForLiteralRunsFollowsTheSweepsRecords) {
+    IrisFile file;
+    file.put<std::int16_t>(TASK + 938, 20);
+    for (std::int16_t k = 1; k <= 20; ++k) file.begin_sweep(k, {{.rays_per_360 = 32767}}).words({1});
+    file.pad_to_record();
+    const SigmetFile parsed = parsed_ok(file);
+    ASSERT_EQ(parsed.sweeps.size(), 20u);
+    std::size_t runs = 0;
+    for (const RawSweep& sweep : parsed.sweeps) runs += sweep.literal_runs.capacity();
+    EXPECT_LE(runs * 4, file.bytes().size());
 }
 
 // An RHI task of 3600 rays per 360 degrees whose two sweeps write 5 and 4
@@ -164,6 +203,7 @@ TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
     ASSERT_EQ(parsed.sweeps.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
         const auto& rays = parsed.sweeps[k].rays;
+        ASSERT_EQ(parsed.sweeps[k].slot_count, 5 - k);
         ASSERT_EQ(rays.size(), 5 - k);
         for (std::size_t r = 0; r < rays.size(); ++r) {
             EXPECT_EQ(rays[r].elevation_deg, static_cast<float>(0x0100 * (r + 1) * 360.0 / 65536.0));
@@ -177,14 +217,15 @@ TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
     IrisFile uncounted_file = short_rhi_sweeps(0, 4);
     const SigmetFile uncounted = parsed_ok(uncounted_file);
     ASSERT_EQ(uncounted.sweeps.size(), 2u);
-    const auto& first = uncounted.sweeps[0].rays;
-    ASSERT_EQ(first.size(), 3600u);
+    const RawSweep& first = uncounted.sweeps[0];
+    ASSERT_EQ(first.slot_count, 3600u);
+    EXPECT_EQ(first.rays.size(), 5u);
     std::size_t delivering = 0;
-    for (std::size_t r = 0; r < first.size(); ++r) delivering += types_delivered(uncounted, 0, r);
+    for (std::size_t r = 0; r < first.slot_count; ++r) delivering += types_delivered(uncounted, 0, r);
     EXPECT_EQ(delivering, 5u);
-    EXPECT_FALSE(std::isnan(first[4].elevation_deg));
-    EXPECT_TRUE(std::isnan(first[5].elevation_deg));
-    EXPECT_EQ(uncounted.sweeps[1].rays.size(), 4u);
+    EXPECT_FALSE(std::isnan(first.ray_at(4).elevation_deg));
+    EXPECT_TRUE(std::isnan(first.ray_at(5).elevation_deg));
+    EXPECT_EQ(uncounted.sweeps[1].slot_count, 4u);
     EXPECT_EQ(values_of(uncounted, 1, 3, 9, 1000), std::vector<float>(1000, 1.0f));
 }
 
@@ -210,12 +251,15 @@ TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
             file.ray(azimuth, 0, azimuth, r, {LOW, HIGH}).ray(0, 0, 0, 0, {32868, 32868, 32868, 32868});
         }
         const SigmetFile parsed = parsed_ok(file);
-        const auto& rays = parsed.sweeps.at(0).rays;
+        const RawSweep& sweep = parsed.sweeps.at(0);
         std::vector<float> times;
-        for (const RawRay& ray : rays) times.push_back(ray.time_offset_s);
+        std::size_t without_azimuth = 0;
+        for (std::size_t slot = 0; slot < sweep.slot_count; ++slot) {
+            times.push_back(sweep.ray_at(slot).time_offset_s);
+            without_azimuth += std::isnan(sweep.ray_at(slot).azimuth_deg);
+        }
         EXPECT_EQ(times, c.times) << c.written;
-        EXPECT_EQ(std::ranges::count_if(rays, [](const RawRay& ray) { return std::isnan(ray.azimuth_deg); }),
-                  c.written ? 0 : 1);
+        EXPECT_EQ(without_azimuth, c.written ? 0u : 1u);
     }
 }
 
@@ -241,13 +285,14 @@ TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords
         const SigmetFile parsed = parsed_ok(file);
         ASSERT_EQ(parsed.sweeps.size(), 2u) << c.tail.size() << " " << c.continuation;
         const auto& first = parsed.sweeps[0].rays;
+        ASSERT_EQ(parsed.sweeps[0].slot_count, 3u);
         ASSERT_EQ(first.size(), 3u);
         for (std::size_t r = 0; r < 3; ++r) {
             EXPECT_EQ(first[r].time_offset_s, static_cast<float>(r + 1));
             EXPECT_EQ(*values_of(parsed, 0, r, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
         }
         EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
-        ASSERT_EQ(parsed.sweeps[1].rays.size(), 4u);
+        ASSERT_EQ(parsed.sweeps[1].slot_count, 4u);
         EXPECT_EQ(parsed.sweeps[1].rays[3].time_offset_s, 3.0f);
         EXPECT_EQ(*values_of(parsed, 1, 3, 2), (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "backends/sigmet/sweep.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
     RawSweep sweep;
-    sweep.rays.resize(32767);
+    sweep.slot_count = 32767;
     sweep.index = 3;
     const std::vector<float> ranges(65535, 0.0f);
     const std::vector<std::uint8_t> codes = {9};
@@ -23,18 +24,32 @@ TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
               "Data conversion error: sweep 3 grid (32767, 65535) exceeds 268435456 cells");
 }
 
-TEST(SigmetSweepBound, GridsPastTheReadsBudgetAreRefused) {
-    RawSweep sweep;
-    sweep.rays.resize(4);
-    const std::vector<float> ranges(5, 0.0f);
-    const std::vector<std::uint8_t> codes = {9};
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - 19, 1));
-    auto built = build_sigmet_sweep(sweep, 0, RaySource{}, ranges, 4, codes, budget);
-    ASSERT_FALSE(built);
-    EXPECT_EQ(built.error().display(),
-              "Data conversion error: grid (4, 5) would take this read past its bound of 67108864 cells "
-              "(67108864 + 1024 x 0 input bytes, at most 268435456)");
+// The coordinates of every slot, the empty ones too, are charged before the
+// grids: 4 slots of 24 bytes and 5 gates of 4 bytes take 29 cells, the grid 20.
+TEST(SigmetSweepBound, CoordinatesAndGridsPastTheReadsBudgetAreRefused) {
+    struct Case {
+        std::uint64_t cells_left;
+        std::string refused;  // empty: built
+    };
+    for (const Case& c : {Case{28, "coordinates (116 bytes)"}, Case{48, "grid (4, 5)"}, Case{49, ""}}) {
+        RawSweep sweep;
+        sweep.slot_count = 4;
+        const std::vector<float> ranges(5, 0.0f);
+        const std::vector<std::uint8_t> codes = {9};
+        GridBudget budget(RADAR_GRID_BOUND, 0);
+        ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - c.cells_left, 1));
+        auto built = build_sigmet_sweep(sweep, 0, RaySource{}, ranges, 4, codes, budget);
+        if (c.refused.empty()) {
+            ASSERT_TRUE(built) << built.error().display();
+            EXPECT_EQ(built->coordinates.azimuth.size(), 4u);
+            EXPECT_EQ(budget.charged_cells(), RADAR_GRID_BOUND.base_cells);
+            continue;
+        }
+        ASSERT_FALSE(built) << c.cells_left;
+        EXPECT_EQ(built.error().display(), "Data conversion error: " + c.refused +
+                                               " would take this read past its bound of 67108864 cells "
+                                               "(67108864 + 1024 x 0 input bytes, at most 268435456)");
+    }
 }
 
 }  // namespace
