@@ -1,6 +1,8 @@
-// Whole SIGMET reads split into their two steps: parsing (headers and the
-// sequential run-length walk of every ray) and volume building (sweeps on
-// the worker pool). Set VORLAN_NUM_THREADS to vary the worker count.
+// Whole SIGMET reads split into their three steps: reading the file,
+// parsing (headers and the sequential run-length walk of every ray) and
+// volume building (sweeps on the worker pool), each read into the memory the
+// one before released, as a loop over files reads. Set VORLAN_NUM_THREADS to
+// vary the worker count.
 //
 //   sigmet_volume_bench [--repeat N] FILE
 #include <algorithm>
@@ -28,25 +30,27 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) fail("usage: sigmet_volume_bench [--repeat N] FILE");
-    auto bytes = vorlan::read_whole_file(path);
-    if (!bytes) fail(path + ": " + bytes.error().display());
 
-    std::vector<double> parse, build;
+    std::vector<double> read, parse, build;
     std::size_t sweeps = 0;
     for (int r = 0; r < repeat; ++r) {
+        const auto read_start = Clock::now();
+        auto bytes = vorlan::read_whole_file_bytes(path);
+        read.push_back(seconds_since(read_start));
+        if (!bytes) fail(path + ": " + bytes.error().display());
         const auto parse_start = Clock::now();
-        auto file = vorlan::sigmet::parse_sigmet_file(*bytes);
+        auto file = vorlan::sigmet::parse_sigmet_file(bytes->bytes());
         parse.push_back(seconds_since(parse_start));
         if (!file) fail(path + ": " + file.error().display());
         const auto build_start = Clock::now();
-        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes->size());
+        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes->bytes().size());
         auto volume = vorlan::sigmet::build_sigmet_volume(std::move(file).value(), path, budget);
         build.push_back(seconds_since(build_start));
         if (!volume) fail(path + ": " + volume.error().display());
         sweeps = volume->sweeps.size();
     }
-    std::printf("%s: %zu sweeps, %zu workers, median parse %.3f ms, median build %.3f ms (%d runs)\n", path.c_str(),
-                sweeps, vorlan::pool::thread_count(), median(parse) * 1e3, median(build) * 1e3,
-                repeat);
+    std::printf("%s: %zu sweeps, %zu workers, median read %.3f ms, parse %.3f ms, build %.3f ms (%d runs)\n",
+                path.c_str(), sweeps, vorlan::pool::thread_count(), median(read) * 1e3, median(parse) * 1e3,
+                median(build) * 1e3, repeat);
     return 0;
 }

@@ -12,3 +12,12 @@ def all_cases():
     folder = cases.testdata_dir() / "sigmet"
     return [cases.Case(f"sigmet/{path.name}", path, "file")
             for path in sorted(folder.iterdir()) if path.is_file()]
+
+
+def named_cases(names):
+    """The files of the sigmet folder called `names`, in that order."""
+    by_name = {case.path.name: case for case in all_cases()}
+    unknown = [name for name in names if name not in by_name]
+    if unknown:
+        raise SystemExit(f"not in the sigmet folder: {', '.join(unknown)}")
+    return [by_name[name] for name in names]

@@ -1,13 +1,16 @@
-"""Times whole reads of every SIGMET case with one reader; writes medians as timing does.
+"""Times whole reads of SIGMET cases with one reader; writes medians as timing does.
 
-Usage: python sigmet_timing.py READER OUT.json [REPEATS [UNTIMED]]; READER is vorlan or floor
-(project environment), pyart or xradar (peer environment). A whole read starts from the
-file's path and ends when every moment of every sweep is a NumPy array. The floor reads
-the file once and writes each cell of the grids a _vorlan read gives once, into one
-fresh array.
+Usage: python sigmet_timing.py READER OUT.json [REPEATS [UNTIMED]] [--files NAME,...]; READER
+is vorlan or floor (project environment), pyart or xradar (peer environment). A whole read
+starts from the file's path and ends when every moment of every sweep is a NumPy array. The
+floor reads the file once and writes each cell of the grids a _vorlan read gives once, into
+one fresh array. Every file of the sigmet folder is read, in name order, or with --files the
+files named (names within the folder), in the order given; each file's untimed and timed
+reads come before the next file's.
 """
 
 import os
+import sys
 import warnings
 
 import sigmet_cases
@@ -63,5 +66,15 @@ def _xradar_reader():
 
 READERS = {"vorlan": _vorlan_reader, "floor": _floor_reader, "pyart": _pyart_reader, "xradar": _xradar_reader}
 
+def _cases_of_arguments():
+    """The cases --files names (taken out of sys.argv), else every case."""
+    if "--files" not in sys.argv:
+        return sigmet_cases.all_cases
+    at = sys.argv.index("--files")
+    names = sys.argv[at + 1].split(",")
+    del sys.argv[at:at + 2]
+    return lambda: sigmet_cases.named_cases(names)
+
+
 if __name__ == "__main__":
-    timing.main(READERS, sigmet_cases.all_cases)
+    timing.main(READERS, _cases_of_arguments())

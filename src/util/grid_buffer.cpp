@@ -18,6 +18,7 @@ namespace vorlan::grid_buffer {
 namespace {
 
 constexpr std::size_t SMALL_PAGE_BYTES = 4096;
+constexpr std::size_t CACHE_LINE_BYTES = 64;
 
 std::size_t round_up(std::size_t value, std::size_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
@@ -142,8 +143,14 @@ Mapping map_new(std::size_t used) {
     return {reinterpret_cast<void*>(start), bytes};
 }
 
-void* place(const Mapping& mapping) {
-    auto* header = static_cast<Header*>(mapping.base);
+// The cells of `bytes` in `mapping`, the header right before them. They
+// start a cache line into a mapping whose pages have room for that: the
+// kernel copied a read() into memory 16 bytes past a line six times slower
+// on our AMD EPYC machine (1.5 ms for a 3.7 MB file, against 0.24 ms). In a
+// buffer from malloc they follow the header.
+void* place(const Mapping& mapping, std::size_t bytes) {
+    const std::size_t offset = mapping.bytes >= CACHE_LINE_BYTES + bytes ? CACHE_LINE_BYTES : sizeof(Header);
+    auto* header = reinterpret_cast<Header*>(static_cast<std::byte*>(mapping.base) + offset) - 1;
     header->mapping = mapping;
     return header + 1;
 }
@@ -151,17 +158,17 @@ void* place(const Mapping& mapping) {
 void* allocate_small(std::size_t bytes) {
     void* base = std::malloc(sizeof(Header) + bytes);
     if (base == nullptr) throw std::bad_alloc();
-    return place({base, 0});
+    return place({base, 0}, bytes);
 }
 
 void* allocate_mapped(std::size_t bytes) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    // The header opens the mapping and the cells follow it, so no page is
-    // touched for the header alone.
+    // The header lies in the first page of the cells, so no page is touched
+    // for the header alone.
     const std::size_t used = sizeof(Header) + bytes;
     Mapping mapping;
     if (!take_kept(used, mapping)) mapping = map_new(used);
-    return place(mapping);
+    return place(mapping, bytes);
 }
 
 }  // namespace

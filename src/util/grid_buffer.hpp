@@ -25,7 +25,8 @@ inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 inline constexpr std::size_t KEPT_BYTES = std::size_t{128} << 20;
 
 // An uninitialised buffer of `bytes` (at least one byte is allocated), 16-byte
-// aligned; throws std::bad_alloc when memory runs out.
+// aligned, on a cache line when mapped (unless that would take a page more);
+// throws std::bad_alloc when memory runs out.
 void* allocate(std::size_t bytes);
 
 // Frees a buffer from allocate(); null is ignored. Callable from any thread.

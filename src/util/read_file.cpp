@@ -7,30 +7,71 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "input_file.hpp"
+#include "pool.hpp"
 
 namespace vorlan {
 namespace {
 
-// Reads `fd` into `buffer` to its end or `max_bytes`, and returns how many
-// bytes were read. `Buffer` has size(), data() and resize(n), which keeps
-// what it holds.
-template <class Buffer>
-Result<std::size_t> read_all(int fd, Buffer& buffer, std::size_t expected, std::size_t max_bytes) {
-    // One byte past the reported size, so a file that grew or reports no
-    // size (procfs) is still read to its end.
-    buffer.resize(std::min(expected, max_bytes - 1) + 1);
-    std::size_t filled = 0;
-    while (filled < max_bytes) {
-        if (filled == buffer.size()) buffer.resize(buffer.size() > max_bytes / 2 ? max_bytes : buffer.size() * 2);
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+// Pieces in which the size a file reports is read, on the pool's workers
+// too: one read() into memory that other cores read last (the previous
+// read's workers) took 0.55-0.65 ms for a 3.7 MB file, the pieces on eight
+// workers 0.2-0.25 ms.
+constexpr std::size_t PIECE_BYTES = std::size_t{256} << 10;
+
+// Reads bytes [at, end) of `fd` into `into` + at, and returns where they
+// ended: before `end` only at the end of the file.
+Result<std::size_t> read_span(int fd, std::byte* into, std::size_t at, std::size_t end) {
+    while (at < end) {
+        const ssize_t got = ::pread(fd, into + at, end - at, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
             return RadarError::from_errno(errno);
         }
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        at += static_cast<std::size_t>(got);
+    }
+    return at;
+}
+
+// Reads the first `size` bytes of `fd` into `into` in pieces, spread as
+// `spread` says, and returns how many came before the end of the file.
+Result<std::size_t> read_in_pieces(int fd, std::byte* into, std::size_t size, pool::Spread spread) {
+    const std::size_t pieces = (size + PIECE_BYTES - 1) / PIECE_BYTES;
+    std::vector<std::size_t> ends(pieces);
+    VORLAN_TRY((pool::for_each_index<RadarError>(
+        pieces,
+        [&](std::size_t k) -> Result<void> {
+            VORLAN_TRY_ASSIGN(end, read_span(fd, into, k * PIECE_BYTES, std::min(size, (k + 1) * PIECE_BYTES)));
+            ends[k] = end;
+            return Ok{};
+        },
+        spread)));
+    // A file cut short while it was read ends at its first short piece.
+    for (std::size_t k = 0; k < pieces; ++k)
+        if (ends[k] < std::min(size, (k + 1) * PIECE_BYTES)) return ends[k];
+    return size;
+}
+
+// Reads `fd` into `buffer` to its end or `max_bytes`, and returns how many
+// bytes were read: the `expected` bytes the file reports in pieces, spread as
+// `spread` says, then any more one read after another. `Buffer` has size(),
+// data() and resize(n), which keeps what it holds.
+template <class Buffer>
+Result<std::size_t> read_all(int fd, Buffer& buffer, std::size_t expected, std::size_t max_bytes, pool::Spread spread) {
+    // One byte past the reported size, so a file that grew or reports no
+    // size (procfs) is still read to its end.
+    buffer.resize(std::min(expected, max_bytes - 1) + 1);
+    const std::size_t reported = std::min(expected, max_bytes);
+    VORLAN_TRY_ASSIGN(filled, read_in_pieces(fd, buffer.data(), reported, spread));
+    if (filled < reported) return filled;
+    while (filled < max_bytes) {
+        if (filled == buffer.size()) buffer.resize(buffer.size() > max_bytes / 2 ? max_bytes : buffer.size() * 2);
+        VORLAN_TRY_ASSIGN(end, read_span(fd, buffer.data(), filled, buffer.size()));
+        if (end < buffer.size()) return end;
+        filled = end;
     }
     return filled;
 }
@@ -39,8 +80,11 @@ Result<std::size_t> read_all(int fd, Buffer& buffer, std::size_t expected, std::
 template <class Buffer>
 Result<std::size_t> read_into(const std::string& path, Buffer& buffer, std::size_t max_bytes) {
     VORLAN_TRY_ASSIGN(file, open_input_file(path));
+    const auto expected = static_cast<std::size_t>(file.size_bytes);
     try {
-        return read_all(file.descriptor.get(), buffer, static_cast<std::size_t>(file.size_bytes), max_bytes);
+        // Writing each byte once pays for the workers at the size a grid's build does.
+        return read_all(file.descriptor.get(), buffer, expected, max_bytes,
+                        pool::spread_for_grid_bytes(std::min(expected, max_bytes)));
     } catch (const std::bad_alloc&) {
         return RadarError::from_errno(ENOMEM);
     } catch (const std::length_error&) {

@@ -48,13 +48,14 @@ Coordinates gather_ray_coordinates(std::span<const std::size_t> order, const Ray
     return coordinates;
 }
 
-// Row r of `grid` (allocated by the caller: order.size() rows of any number
-// of gates) from ray order[r], as fill_moment_rows below fills its own grid.
+// Row first_row + r of `grid` (allocated by the caller, of any number of
+// gates) from ray order[r], as fill_moment_rows below fills its own grid.
 template <class WriteRow>
-void fill_moment_rows_into(Grid<float>& grid, std::span<const std::size_t> order, WriteRow&& write_row) {
+void fill_moment_rows_into(Grid<float>& grid, std::span<const std::size_t> order, WriteRow&& write_row,
+                           std::size_t first_row = 0) {
     const std::size_t gates = grid.columns();
     for (std::size_t r = 0; r < order.size(); ++r) {
-        const std::span<float> row(grid.row(r), gates);
+        const std::span<float> row(grid.row(first_row + r), gates);
         const std::size_t written = write_row(order[r], row);
         std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(written, gates)), row.end(),
                   std::numeric_limits<float>::quiet_NaN());

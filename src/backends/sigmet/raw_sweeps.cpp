@@ -14,6 +14,7 @@
 #include "backends/sigmet/product_header.hpp"
 #include "backends/sigmet/record_words.hpp"
 #include "util/pool.hpp"
+#include "util/prefetch.hpp"
 
 namespace vorlan::sigmet {
 namespace {
@@ -244,6 +245,17 @@ void make_room(RawSweep& sweep, std::span<const DataHeader> headers,
             sweep.data_types[*entry_of_header[t]].rays.reserve(positions);
 }
 
+// Asks for the lines of the runs up to 128 past the last, from `taken` on,
+// and moves `taken` past them. The runs mostly land in memory that the last
+// read's workers read, whose lines are otherwise taken back one at a time: a
+// 3.7 MB sweep's walk took 0.8-0.95 ms on 8 workers instead of 0.5-0.6.
+void take_runs_ahead(const std::vector<LiteralRun>& runs, std::size_t& taken) noexcept {
+    constexpr std::size_t RUNS_AHEAD = 128;
+    constexpr std::size_t RUNS_PER_LINE = 64 / sizeof(LiteralRun);
+    const std::size_t ahead = std::min(runs.size() + RUNS_AHEAD, runs.capacity());
+    for (; taken < ahead; taken += RUNS_PER_LINE) prefetch_for_write(runs.data() + taken);
+}
+
 // One sweep walked from its opening record: the sweep, or none where the
 // walk ends there, and the record after it.
 struct WalkedSweep {
@@ -277,7 +289,9 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
     SweepDecoder decoder(setup);
     RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
     PositionRays position;
+    std::size_t runs_taken = 0;
     while (sweep.rays.size() < sweep.slot_count) {
+        take_runs_ahead(sweep.literal_runs, runs_taken);
         VORLAN_TRY(decoder.decode_position(words, headers, position, sweep.literal_runs));
         // No ray: the words have ended (at the end of the file, its zero
         // padding or another sweep's record) or no header reads any, so no

@@ -1,6 +1,8 @@
 // Record-spanning word reads: the record boundaries, out of line.
 #include "backends/sigmet/record_words.hpp"
 
+#include "util/prefetch.hpp"
+
 namespace vorlan::sigmet {
 
 RecordWords::RecordWords(std::span<const std::byte> file, std::uint64_t start, std::int32_t sweep_number) noexcept
@@ -12,6 +14,13 @@ RecordWords::RecordWords(std::span<const std::byte> file, std::uint64_t start, s
 void RecordWords::find_record_end() noexcept {
     record_end_ = position_ % RECORD_BYTES == 0 ? position_
                                                 : std::min(end_, (position_ / RECORD_BYTES + 1) * RECORD_BYTES);
+}
+
+void RecordWords::prefetch_more() noexcept {
+    const std::uint64_t from = std::max(prefetched_end_, position_);
+    const std::uint64_t to = std::min(end_, position_ + PREFETCH_BYTES);
+    if (from < to) prefetch_lines(file_.data() + from, to - from);
+    prefetched_end_ = std::max(prefetched_end_, to);
 }
 
 bool RecordWords::enter_record() noexcept {

@@ -64,14 +64,29 @@ std::vector<std::size_t> slot_order(const RawSweep& sweep, bool rhi) {
     return order;
 }
 
-// Row r of `grid` from the rays of `info` at slot order[r].
-void fill_grid(Grid<float>& grid, const RawSweep& sweep, const RaySource& source, std::span<const std::size_t> order,
-               const DataTypeInfo& info) {
+// Grid bytes of one build step item. A moment per item left the ten moments
+// of a one-sweep volume in two rounds on eight workers, the second of two
+// items while the other workers waited; in pieces this size the workers end
+// together.
+constexpr std::size_t ITEM_GRID_BYTES = std::size_t{256} << 10;
+
+// The pieces of `rays` rows that each grid is built in.
+std::size_t row_pieces(std::size_t rays, std::size_t gates) {
+    const std::size_t rows = std::max<std::size_t>(1, ITEM_GRID_BYTES / std::max<std::size_t>(1, gates * sizeof(float)));
+    return (rays + rows - 1) / rows;
+}
+
+// Rows [first_row, end_row) of `grid`, row r from the rays of `info` at slot
+// order[r], through `bins` (of `info`).
+void fill_grid_rows(Grid<float>& grid, std::size_t first_row, std::size_t end_row, const RawSweep& sweep,
+                    std::span<const std::size_t> order, const DataTypeInfo& info, RayBins bins) {
     const DataTypeRays* rays = sweep.rays_of(info.code);
-    RayBins bins(source, info);
-    common::fill_moment_rows_into(grid, order, [&](std::size_t slot, std::span<float> row) -> std::size_t {
-        return rays == nullptr ? 0 : bins.write_row(rays->ray_at(slot), sweep.literal_runs, row);
-    });
+    common::fill_moment_rows_into(
+        grid, order.subspan(first_row, end_row - first_row),
+        [&](std::size_t slot, std::span<float> row) -> std::size_t {
+            return rays == nullptr ? 0 : bins.write_row(rays->ray_at(slot), sweep.literal_runs, row);
+        },
+        first_row);
 }
 
 }  // namespace
@@ -117,12 +132,19 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
         moments.push_back(std::move(moment));
     }
     for (MomentData& moment : moments) moment.data = Grid<float>::uninitialized(rays, gates);
-    // Moments of one sweep are built in parallel too: a one-sweep volume
-    // would otherwise build on one core.
+    // Moments of one sweep are built in parallel too, each in pieces of
+    // rows: a one-sweep volume would otherwise build on one core. Each piece
+    // copies its moment's RayBins, whose making converts all 256 byte values.
+    std::vector<RayBins> bins;
+    for (const DataTypeInfo* info : supplying) bins.emplace_back(source, *info);
+    const std::size_t pieces = row_pieces(rays, gates);
     VORLAN_TRY((pool::for_each_index<RadarError>(
-        moments.size(),
-        [&](std::size_t m) -> Result<void> {
-            fill_grid(moments[m].data, sweep, source, order, *supplying[m]);
+        moments.size() * pieces,
+        [&](std::size_t item) -> Result<void> {
+            const std::size_t m = item / pieces;
+            const std::size_t piece = item % pieces;
+            fill_grid_rows(moments[m].data, piece * rays / pieces, (piece + 1) * rays / pieces, sweep, order,
+                           *supplying[m], bins[m]);
             return Ok{};
         },
         pool::spread_for_grid_bytes(rays * gates * moments.size() * sizeof(float)))));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -55,6 +56,25 @@ TEST(GridBuffer, AReleasedMappingServesTheNextGridOfItsSize) {
         if (much_smaller == first) return "a grid of half the size took the mapping";
         if (a_little_smaller != first) return "a grid an eighth smaller did not reuse the mapping";
         for (void* buffer : {larger, much_smaller, a_little_smaller}) release(buffer);
+        return nullptr;
+    });
+}
+
+// Files are read into grid memory, and the kernel copied a read() into
+// memory 16 bytes past a cache line at a sixth of its speed (AMD EPYC); the
+// line may not cost a page more, though (a grid of 128 pages less 16 bytes).
+TEST(GridBuffer, MappedCellsStartOnACacheLineWhereTheirPagesHaveRoom) {
+    expect_in_fresh_child([]() -> const char* {
+        for (std::size_t size : {MAPPED_BYTES, MIB, 3 * MIB + 12345}) {
+            void* grid = allocate(size);
+            const bool on_line = reinterpret_cast<std::uintptr_t>(grid) % 64 == 0;
+            release(grid);
+            if (!on_line) return "a mapped grid's cells do not start on a cache line";
+        }
+        const std::size_t pages_less_header = 128 * 4096 - 16;
+        const std::size_t kept_before = kept_bytes();
+        release(allocate(pages_less_header));
+        if (kept_bytes() - kept_before != 128 * 4096) return "the cache line took a page more";
         return nullptr;
     });
 }
