@@ -137,3 +137,12 @@ def records_of(frame, records):
     of bzip2 each, since the frames are mostly zeros."""
     packed = bz2.compress(frame * (RECORD_BOUND // len(frame)))
     return (len(packed).to_bytes(4, "big", signed=True) + packed) * records
+
+
+def empty_records_after_first(archive, count=6_600_000):
+    """`archive` with `count` empty LDM records (the length 14, then bzip2 of nothing) inserted after its first
+    record: the same volume, with records that hold nothing and cost the reader per record."""
+    start = VOLUME_HEADER if archive[:4] == b"AR2V" else 0
+    first = start + 4 + abs(int.from_bytes(archive[start:start + 4], "big", signed=True))
+    empty = bz2.compress(b"")
+    return archive[:first] + (len(empty).to_bytes(4, "big", signed=True) + empty) * count + archive[first:]
