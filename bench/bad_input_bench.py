@@ -1,8 +1,11 @@
 """Time, CPU and peak memory of each crafted bad input and of the echo-free volumes made from the test data, each
-call in a fresh interpreter, against the most a read of crafted input may take (1.5 GiB).
+call in a fresh interpreter on 1 and on 8 workers, against the most a read of crafted input may take (1.5 GiB).
 
-Usage: python bench/bad_input_bench.py [THREADS [PREFIX]]   (THREADS sets VORLAN_NUM_THREADS, default or "-": the
-pool's own; PREFIX keeps the inputs whose name starts with it)
+Usage: python bench/bad_input_bench.py [PREFIX]   (PREFIX keeps the inputs whose name starts with it)
+Every call prints its time on both worker counts and the ratio 8/1; a read refused for its grids or coordinates
+also prints its scan's time and peak beside it, and the ratios read/scan. A mark after a ratio says the call
+misses its target: a refusal within 5 s on 1 worker and 1.25x that on 8; a grid or coordinates refusal within
+1.1x its scan's time (+50 ms) and 1.2x its scan's peak (+16 MiB). The load average is printed before and after.
 The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
 inputs are built from the test data and the bad-input files (python/tests/crafted_level2.py, crafted_sigmet.py,
 made_volumes.py) into a temporary folder.
@@ -11,6 +14,7 @@ made_volumes.py) into a temporary folder.
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -26,6 +30,18 @@ BAD_INPUT = TESTDATA.parent / "bad-input"
 MIB = 1 << 20
 PEAK_LIMIT_MIB = 1536
 MUTATED_RADIALS = 40
+WORKER_COUNTS = (1, 8)
+REFUSAL_SECONDS = 5.0
+WORKERS_RATIO = 1.25
+SCAN_TIME_RATIO, SCAN_TIME_SLACK_S = 1.1, 0.05
+SCAN_PEAK_RATIO, SCAN_PEAK_SLACK_MIB = 1.2, 16
+# The refusal of a grid or of coordinates by the read's bound, which its scan should cost no more than.
+GRID_REFUSAL = re.compile(r"(grid \(\d+, \d+\)|coordinates[^(]*\(\d+ bytes\)) would take this read past its bound")
+# Each read's scan, with the form its input takes ("path, bytes held": the path, the bytes read into the
+# interpreter beside it, as the read's caller holds them).
+SCAN_OF = {"read_nexrad": ("scan_nexrad", "path"), "read_nexrad_bytes": ("scan_nexrad_bytes", "bytes"),
+           "read_nexrad_chunks": ("scan_nexrad_chunks", "chunks"), "read_sigmet": ("scan_sigmet", "path"),
+           "read_sigmet_bytes": ("scan_sigmet", "path, bytes held")}
 
 # Runs one call on the input given as a path, bytes or chunk list and prints wall time, CPU time, peak RSS and the
 # outcome as JSON.
@@ -42,6 +58,8 @@ if form == "path":
     arg = paths[0]
 elif form == "bytes":
     arg = open(paths[0], "rb").read()
+elif form == "path, bytes held":
+    held, arg = open(paths[0], "rb").read(), paths[0]
 else:
     arg = [open(path, "rb").read() for path in paths]
 wall, cpu = time.perf_counter(), time.process_time()
@@ -127,7 +145,8 @@ def cases(built):
     ]
 
 
-def measure(function, form, paths, keywords, env):
+def measure(function, form, paths, keywords, workers):
+    env = {**os.environ, "VORLAN_NUM_THREADS": str(workers)}
     done = subprocess.run([sys.executable, "-c", CHILD, function, form, ",".join(map(str, paths)),
                            json.dumps(keywords)], capture_output=True, text=True, timeout=600, env=env)
     if done.returncode != 0:
@@ -136,23 +155,65 @@ def measure(function, form, paths, keywords, env):
     return json.loads(done.stdout)
 
 
+def on_each_worker_count(function, form, paths, keywords):
+    """measure on each of WORKER_COUNTS, by count."""
+    return {workers: measure(function, form, paths, keywords, workers) for workers in WORKER_COUNTS}
+
+
+def mark(missed):
+    return "!" if missed else " "
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("nan")
+
+
+def worker_columns(rows, refused):
+    one, eight = rows[1], rows[8]
+    times = ratio(eight["wall_s"], one["wall_s"])
+    missed = refused and (one["wall_s"] > REFUSAL_SECONDS or eight["wall_s"] > WORKERS_RATIO * one["wall_s"])
+    return (f"{one['wall_s']:7.2f} {eight['wall_s']:7.2f} {times:5.2f}{mark(missed)} {eight['cpu_s']:7.2f} "
+            f"{one['peak_mib']:7.0f} {eight['peak_mib']:7.0f}")
+
+
+def scan_line(function, paths, reads):
+    """The scan of a read refused for its grids or coordinates, on each worker count, against the read."""
+    scan, form = SCAN_OF[function]
+    scans = on_each_worker_count(scan, form, paths, {})
+    parts = []
+    for workers in WORKER_COUNTS:
+        read, scanned = reads[workers], scans[workers]
+        times = ratio(read["wall_s"], scanned["wall_s"])
+        peaks = ratio(read["peak_mib"], scanned["peak_mib"])
+        slow = read["wall_s"] > SCAN_TIME_RATIO * scanned["wall_s"] + SCAN_TIME_SLACK_S
+        large = read["peak_mib"] > SCAN_PEAK_RATIO * scanned["peak_mib"] + SCAN_PEAK_SLACK_MIB
+        parts.append(f"{workers}w scan {scanned['wall_s']:.2f} s {scanned['peak_mib']:.0f} MiB, read/scan time "
+                     f"{times:.2f}{mark(slow).strip()} peak {peaks:.2f}{mark(large).strip()}")
+    return f"{'':34} {'  ' + scan:28} {'':4} " + "; ".join(parts)
+
+
 def main():
-    env = dict(os.environ)
-    if len(sys.argv) > 1 and sys.argv[1] != "-":
-        env["VORLAN_NUM_THREADS"] = sys.argv[1]
-    prefix = sys.argv[2] if len(sys.argv) > 2 else ""
-    print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9} "
-          f"{'limit':>7}  outcome")
+    prefix = sys.argv[1] if len(sys.argv) > 1 else ""
+    print(f"load average {open('/proc/loadavg').read().strip()}")
+    print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'1w s':>7} {'8w s':>7} {'8/1':>6} "
+          f"{'8w cpu':>7} {'1w MiB':>7} {'8w MiB':>7} {'limit':>6}  outcome (1 worker; 8 workers where it differs)")
     with tempfile.TemporaryDirectory() as folder:
         built = crafted_inputs(pathlib.Path(folder))
         for name, function, form, paths, keywords in cases(built):
             if not name.startswith(prefix):
                 continue
             size = sum(path.stat().st_size for path in paths)
-            row = measure(function, form, paths, keywords, env)
+            rows = on_each_worker_count(function, form, paths, keywords)
+            outcome = rows[1]["outcome"]
+            refused = outcome != "ok"
+            if rows[8]["outcome"] != outcome:
+                outcome += " || 8 workers: " + rows[8]["outcome"]
             mode = keywords.get("incomplete_sweep", "")
-            print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {row['wall_s']:7.2f} {row['cpu_s']:7.2f} "
-                  f"{row['peak_mib']:9.0f} {PEAK_LIMIT_MIB:7}  {row['outcome'][:150]}", flush=True)
+            print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {worker_columns(rows, refused)} "
+                  f"{PEAK_LIMIT_MIB:6}  {outcome[:300]}", flush=True)
+            if function in SCAN_OF and any(GRID_REFUSAL.search(row["outcome"]) for row in rows.values()):
+                print(scan_line(function, paths, rows), flush=True)
+    print(f"load average {open('/proc/loadavg').read().strip()}")
 
 
 if __name__ == "__main__":

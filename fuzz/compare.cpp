@@ -104,20 +104,24 @@ bool same_grid(const Grid<T>& a, const Grid<T>& b) {
            (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
+// The first cell in which two grids of one shape differ (their size when none does).
 template <class T>
-std::optional<std::size_t> first_different_cell(const Grid<T>& a, const Grid<T>& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!same(a.data()[i], b.data()[i])) return i;
-    return std::nullopt;
+std::size_t first_different_cell(const Grid<T>& a, const Grid<T>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && same(a.data()[i], b.data()[i])) ++i;
+    return i;
 }
 
 void check_same_moment(const MomentData& a, const MomentData& b, const std::string& what) {
     check_same_moment_attributes(a, b, what);
     if (a.data.rows() != b.data.rows() || a.data.columns() != b.data.columns())
         fail(what + ": grids of another shape");
-    if (const auto cell = first_different_cell(a.data, b.data)) {
+    // Whole grids first, bit for bit as the cells are: walking hundreds of
+    // millions of cells one by one took most of a small input's time.
+    if (!same_grid(a.data, b.data)) {
+        const std::size_t cell = first_different_cell(a.data, b.data);
         const std::size_t columns = a.data.columns();
-        fail(what + ": cell (" + std::to_string(*cell / columns) + ", " + std::to_string(*cell % columns) +
+        fail(what + ": cell (" + std::to_string(cell / columns) + ", " + std::to_string(cell % columns) +
              ") differs");
     }
     if (a.raw_levels.has_value() != b.raw_levels.has_value() ||

@@ -31,7 +31,7 @@ def compare_case(report, out_dir, case_name):
         report.differ((case_name, "netcdf4"), "volume", "read", "read",
                       f"_vorlan: {ours_info['error'] or 'read it'}; netCDF4: {reference['error'] or 'read it'}",
                       {"ours": ours_info["error"], "theirs": reference["error"]},
-                      compare.Context(ours_info, reference))
+                      compare.Context(ours_info, reference, reference))
     elif not ours_info["error"]:
         compare_coverage(report, case_name, ours_info, reference)
 

@@ -73,12 +73,26 @@ def netcdf4_variables(path):
         return stored, getattr(ds["time"], "units", None) if "time" in ds.variables else None, modes
 
 
+def netcdf4_ray_span(path):
+    """The stored sweep_end_ray_index and the number of rays of time, which the peers slice the rays with (None
+    where the file lacks either)."""
+    import netCDF4
+    with netCDF4.Dataset(path) as ds:
+        if "sweep_end_ray_index" not in ds.variables or "time" not in ds.variables:
+            return {"sweep_end_ray_index": None, "time_rays": None}
+        ends = ds["sweep_end_ray_index"]
+        ends.set_auto_mask(False)
+        return {"sweep_end_ray_index": [int(end) for end in np.asarray(ends[:]).ravel()],
+                "time_rays": int(ds["time"].shape[0])}
+
+
 def netcdf4_view(path):
-    """No sweeps: the time coverage and the facts of netcdf4_variables, as netCDF4 reads them."""
+    """No sweeps: the time coverage and the facts of netcdf4_variables and netcdf4_ray_span, as netCDF4 reads
+    them."""
     coverage, sources = netcdf4_coverage(path)
     stored, time_units, modes = netcdf4_variables(path)
     return [], {"coverage": coverage, "coverage_sources": sources, "variables": stored, "time_units": time_units,
-                "sweep_mode_rows": modes}
+                "sweep_mode_rows": modes, **netcdf4_ray_span(path)}
 
 
 def pyart_view(path):

@@ -18,6 +18,8 @@ MODE_NAMES = {"azimuth_surveillance", "elevation_surveillance", "sector", "copla
 NETCDF_INT_FILL = -2147483647
 # A reference time whose zone is written " 0:00", which xarray's parser reads as midnight.
 ZONE_ZERO_REFERENCE = re.compile(r"since \d{4}-\d\d-\d\d[ T](\d\d):(\d\d):(\d\d) 0:00$")
+# _vorlan's refusal of a sweep whose end index lies past the time variable.
+END_PAST_TIME = re.compile(r"sweep (\d+) ends at ray (\d+), past the (\d+) rays of time$")
 
 
 def _variable(difference):
@@ -44,6 +46,19 @@ def _reference_read_as_midnight(difference):
     return bool(np.all(np.abs(d + hours * 3600 + minutes * 60 + seconds) <= 1e-6))
 
 
+def _ends_past_time(difference):
+    """_vorlan refused sweep i for ending past the rays of time, and the file, as netCDF4 reads it, holds
+    exactly that: sweep_end_ray_index[i] the ray named, time that many rays, every sweep before i inside them."""
+    match = END_PAST_TIME.search(difference.facts["ours"] or "")
+    facts = difference.context.reference or {}
+    ends, rays = facts.get("sweep_end_ray_index"), facts.get("time_rays")
+    if not match or difference.facts["theirs"] or ends is None or rays is None:
+        return False
+    sweep, end, count = (int(part) for part in match.groups())
+    return (count == rays and sweep < len(ends) and ends[sweep] == end and end >= rays
+            and all(earlier < rays for earlier in ends[:sweep]))
+
+
 def _row_names_no_mode(difference):
     rows = (difference.context.reference or {}).get("sweep_mode_rows")
     sweep = difference.context.ours_sweep
@@ -62,6 +77,13 @@ EXPLANATIONS = (
                 "names no mode gives code 0 (azimuth_surveillance); the peers keep or drop the "
                 "NUL bytes and return the rest (in sgpxsapr the rows hold \"vertical_pointing\" "
                 "shifted across the fixed-width rows, after leading NULs or cut off)."),
+    Explanation("C2", "rule", None, "read", "read",
+                "_vorlan refuses sweep i as ending at ray E past the N rays of time, where the file's "
+                "sweep_end_ray_index[i] is E, time holds N rays and every earlier sweep ends inside them",
+                _ends_past_time,
+                "A sweep whose sweep_end_ray_index lies past the rays of time is refused, and with it "
+                "the file; Py-ART and xradar slice the ray variables with it and read the rays there are "
+                "(two public 40-ray examples, a PPI and an RHI, end their one sweep at ray 399 and 712)."),
     Explanation("X1", "peer", "xradar", "time", "values",
                 "units with a ' 0:00' zone; every ray early by exactly the reference's time of day",
                 _reference_read_as_midnight,

@@ -4,11 +4,16 @@ dumps without the fault (or with the peer's rays in another order) must come out
 Needs only NumPy: the compare code of bench/crosscheck runs on dumps built here."""
 
 import copy
+import functools
 import pathlib
 import sys
+import tempfile
 
 import numpy as np
 import pytest
+
+import _vorlan
+import crafted_cfradial1
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench" / "crosscheck"))
 
@@ -38,7 +43,8 @@ FORMATS = {
     "cfradial1": (cfradial1_explanations.EXPLANATIONS, 0.0, {},
                   {"time_units": "seconds since 2020-02-05 10:08:25 0:00",
                    "variables": {"DBZH": {"dtype": "<i4", "has_fill": False, "scale_factor": 1.0,
-                                          "add_offset": 0.0}}}),
+                                          "add_offset": 0.0}},
+                   "sweep_end_ray_index": [399], "time_rays": 40}),
 }
 
 
@@ -168,6 +174,7 @@ FAULTS = {
     "ray times a second late": ("time", _nudge(1, "time", 1.0)),
     "a moment only in the peer": ("VRADH", lambda ours, *_: ours[0]["moments"].pop("VRADH")),
     "the peer refuses a file _vorlan reads": ("read", _facts(3, error="OSError: refused")),
+    "_vorlan refuses a file the peer reads": ("read", _facts(1, error="RuntimeError: refused")),
 }
 
 
@@ -362,6 +369,26 @@ def _all(*plants):
     return lambda *views: [plant(*views) for plant in plants]
 
 
+@functools.cache
+def _refusal_of_a_sweep_ending_past_time():
+    """_vorlan's refusal of a CfRadial1 file built here as two public examples are: one sweep, its
+    sweep_end_ray_index 399, time 40 rays."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "end-past-time.nc"
+        crafted_cfradial1.volume(path, 1, 40, 4, layout=[(0, 399)])
+        with pytest.raises(RuntimeError) as refused:
+            _vorlan.read_cfradial1(str(path))
+    return f"RuntimeError: {refused.value}"
+
+
+def _ending_past_time(ends, rays):
+    """_vorlan refuses that file; the file, as netCDF4 reads it, ends its sweeps at ends and holds rays rays."""
+    def plant(ours, ours_info, theirs, theirs_info, reference):
+        ours_info["error"] = _refusal_of_a_sweep_ending_past_time()
+        reference.update(sweep_end_ray_index=ends, time_rays=rays)
+    return plant
+
+
 # A cause holds for a difference of its own size and place and for none beside it
 # (format/peer; the peer is Py-ART where not named).
 BOUNDED = [
@@ -476,6 +503,12 @@ BOUNDED = [
     ("cfradial1", "C1", "a mode row that names no mode, ours another mode", False,
      _all(_facts(4, sweep_mode_rows=["", "rtical_pointing", ""]), _note("sweep_mode", "sector"),
           _note("sweep_mode", "rtical_pointing", side=2))),
+    ("cfradial1", "C2", "sweep 0 ends at ray 399 of the file's 40", True, _ending_past_time([399], 40)),
+    ("cfradial1/xradar", "C2", "xradar: sweep 0 ends at ray 399 of the file's 40", True,
+     _ending_past_time([399], 40)),
+    ("cfradial1", "C2", "the file's sweep ends inside time", False, _ending_past_time([39], 40)),
+    ("cfradial1", "C2", "the file's time holds 400 rays", False, _ending_past_time([399], 400)),
+    ("cfradial1", "C2", "the file's sweep ends at another ray past time", False, _ending_past_time([712], 40)),
     ("cfradial1", "P1", "int32 without fill: netCDF's default fill masked by the peer", True,
      _all(_gate(0, 1, 1, value=INT_FILL), _gate(2, 1, 1, value=np.nan))),
     ("cfradial1", "P1", "int32 without fill: another value masked", False,

@@ -38,9 +38,9 @@ bool GridBudget::take(std::uint64_t cells) noexcept {
 
 RadarError GridBudget::refusal(const std::string& what) {
     refusals_.fetch_add(1, std::memory_order_relaxed);
-    return RadarError::data_conversion(what + " would take this read past its bound of " + std::to_string(limit_cells_) +
-                                       " cells (" + std::to_string(bound_.base_cells) + " + " +
-                                       std::to_string(bound_.cells_per_input_byte) + " x " +
+    return RadarError::data_conversion(what + " would take this read past its bound of " +
+                                       std::to_string(limit_cells_) + " cells (" + std::to_string(bound_.base_cells) +
+                                       " + " + std::to_string(bound_.cells_per_input_byte) + " x " +
                                        std::to_string(input_bytes_) + " input bytes" + ceiling_text(bound_) + ")");
 }
 
@@ -69,6 +69,8 @@ bool GridBudget::StepMark::refused() const noexcept {
     return budget_.refusals_.load(std::memory_order_relaxed) != refusals_;
 }
 
-void GridBudget::StepMark::rewind() noexcept { budget_.charged_cells_.store(charged_cells_, std::memory_order_relaxed); }
+void GridBudget::StepMark::rewind() noexcept {
+    budget_.charged_cells_.store(charged_cells_, std::memory_order_relaxed);
+}
 
 }  // namespace vorlan

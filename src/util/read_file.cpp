@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "input_file.hpp"
 #include "pool.hpp"
 
 namespace vorlan {
@@ -76,10 +75,9 @@ Result<std::size_t> read_all(int fd, Buffer& buffer, std::size_t expected, std::
     return filled;
 }
 
-// Opens `path` and reads it with read_all; allocation failures are Io ENOMEM.
+// Reads `file` with read_all; allocation failures are Io ENOMEM.
 template <class Buffer>
-Result<std::size_t> read_into(const std::string& path, Buffer& buffer, std::size_t max_bytes) {
-    VORLAN_TRY_ASSIGN(file, open_input_file(path));
+Result<std::size_t> read_into(const InputFile& file, Buffer& buffer, std::size_t max_bytes) {
     const auto expected = static_cast<std::size_t>(file.size_bytes);
     try {
         // Writing each byte once pays for the workers at the size a grid's build does.
@@ -90,6 +88,17 @@ Result<std::size_t> read_into(const std::string& path, Buffer& buffer, std::size
     } catch (const std::length_error&) {
         return RadarError::from_errno(ENOMEM);
     }
+}
+
+// The first `max_bytes` bytes of `file`, as read_file_prefix gives them.
+Result<std::vector<std::byte>> read_prefix_of(const InputFile& file, std::size_t max_bytes) {
+    std::vector<std::byte> bytes;
+    VORLAN_TRY_ASSIGN(filled, read_into(file, bytes, max_bytes));
+    bytes.resize(filled);
+    // Only a file that grew while it was read leaves much room behind; the
+    // byte of slack of every other read is not worth copying the file for.
+    if (bytes.capacity() - filled > filled / 8) bytes.shrink_to_fit();
+    return bytes;
 }
 
 }  // namespace
@@ -115,22 +124,22 @@ private:
 
 Result<std::vector<std::byte>> read_file_prefix(const std::string& path, std::size_t max_bytes) {
     if (max_bytes == 0) return std::vector<std::byte>{};
-    std::vector<std::byte> bytes;
-    VORLAN_TRY_ASSIGN(filled, read_into(path, bytes, max_bytes));
-    bytes.resize(filled);
-    // Only a file that grew while it was read leaves much room behind; the
-    // byte of slack of every other read is not worth copying the file for.
-    if (bytes.capacity() - filled > filled / 8) bytes.shrink_to_fit();
-    return bytes;
+    VORLAN_TRY_ASSIGN(file, open_input_file(path));
+    return read_prefix_of(file, max_bytes);
 }
 
 Result<std::vector<std::byte>> read_whole_file(const std::string& path) {
     return read_file_prefix(path, std::numeric_limits<std::size_t>::max());
 }
 
+Result<std::vector<std::byte>> read_opened_file(const InputFile& file) {
+    return read_prefix_of(file, std::numeric_limits<std::size_t>::max());
+}
+
 Result<FileBytes> read_whole_file_bytes(const std::string& path) {
+    VORLAN_TRY_ASSIGN(file, open_input_file(path));
     FileBytesReader reader;
-    VORLAN_TRY_ASSIGN(filled, read_into(path, reader, std::numeric_limits<std::size_t>::max()));
+    VORLAN_TRY_ASSIGN(filled, read_into(file, reader, std::numeric_limits<std::size_t>::max()));
     return std::move(reader).done(filled);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../errors.hpp"
 #include "grid.hpp"
+#include "input_file.hpp"
 
 namespace vorlan {
 
@@ -23,6 +24,11 @@ Result<std::vector<std::byte>> read_whole_file(const std::string& path);
 // refused and failing as read_whole_file does; allocates at most
 // `max_bytes`.
 Result<std::vector<std::byte>> read_file_prefix(const std::string& path, std::size_t max_bytes);
+
+// read_whole_file of a file opened before: the size it reported then is read
+// in pieces, then whatever follows it. One cut since ends at the cut, never
+// with the bytes past it that its pieces did not fill.
+Result<std::vector<std::byte>> read_opened_file(const InputFile& file);
 
 // A whole file in grid memory, for a reader that holds the bytes only while
 // it decodes them: nothing is zeroed before the read, and a large file's

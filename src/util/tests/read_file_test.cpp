@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testing/testdata.hpp"
@@ -82,6 +83,27 @@ TEST(ReadFilePrefix, ReadsAtMostTheBoundFromTheStart) {
     auto directory = read_file_prefix("/", 128);
     ASSERT_FALSE(directory.ok());
     EXPECT_EQ(directory.error().display(), "I/O error: Is a directory (os error 21)");
+}
+
+TEST(ReadOpenedFile, AFileCutAfterItWasOpenedEndsAtTheCut) {
+    // Several pieces on the workers; cut at the start, inside the first
+    // piece, at the end of one, inside a later one, and a byte short.
+    const auto path = std::filesystem::temp_directory_path() / ("vorlan-cut-" + std::to_string(::getpid()));
+    std::vector<std::byte> whole((std::size_t{5} << 18) + 123);
+    for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = std::byte(i * 7 % 251);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1000}, std::size_t{1} << 18, (std::size_t{9} << 15) + 7,
+                            whole.size() - 1}) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size()));
+        auto file = open_input_file(path.string());
+        ASSERT_TRUE(file.ok()) << file.error().display();
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+        auto bytes = read_opened_file(*file);
+        ASSERT_TRUE(bytes.ok()) << bytes.error().display();
+        EXPECT_EQ(*bytes, std::vector<std::byte>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)))
+            << "cut at " << cut << ", " << bytes->size() << " bytes read";
+    }
+    std::filesystem::remove(path);
 }
 
 // A bound AF_UNIX socket at `path`, closed and unlinked with the object.
