@@ -26,6 +26,10 @@ BAD_INPUT = TESTDATA.parent / "bad-input"
 MIB = 1 << 20
 PEAK_LIMIT_MIB = 1536
 MUTATED_RADIALS = 40
+# Sweeps of 32,767 empty ray slots: (sweeps, whether their continuation records carry the sweep's number, not 0).
+EMPTY_SLOT_SWEEPS = {"sigmet 2220 empty-slot sweeps": (2220, True),
+                     "sigmet 1600 empty-slot sweeps cont. 0": (1600, False),
+                     "sigmet 1100 empty-slot sweeps": (1100, True)}
 
 # Runs one call on the input given as a path, bytes or chunk list and prints wall time, CPU time, peak RSS and the
 # outcome as JSON.
@@ -84,6 +88,8 @@ def crafted_inputs(folder):
     empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
     for name, make in crafted_sigmet.VARIANTS.items():
         built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
+    for name, (count, numbered) in EMPTY_SLOT_SWEEPS.items():
+        built[name] = [write(name.replace(" ", "-"), crafted_sigmet.empty_slot_sweeps(empty_sweeps, count, numbered))]
     return built
 
 
@@ -92,6 +98,7 @@ def cases(built):
     pad = {"incomplete_sweep": "pad"}
     sigmet = [("sigmet-many-empty-sweeps.raw", bad("sigmet-many-empty-sweeps.raw"))]
     sigmet += [("sigmet " + name, built["sigmet " + name]) for name in crafted_sigmet.VARIANTS]
+    sigmet += [(name, built[name]) for name in EMPTY_SLOT_SWEEPS]
     sigmet_cases = [(name, function, form, paths, {}) for name, paths in sigmet
                     for function, form in [("scan_sigmet", "path"), ("read_sigmet", "path"),
                                            ("read_sigmet_bytes", "bytes")]]
