@@ -33,7 +33,7 @@ Result<SweepData> build_charged_sigmet_sweep(const RawSweep& sweep, const RaySou
                                              std::span<const float> ranges, std::uint16_t scan_mode_code,
                                              std::span<const std::uint8_t> codes);
 
-// Both of the above, for the range axis `ranges`.
+// charge_sigmet_sweep over the gates of `ranges`, then build_charged_sigmet_sweep.
 Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
                                      std::span<const float> ranges, std::uint16_t scan_mode_code,
                                      std::span<const std::uint8_t> codes, GridBudget& budget);

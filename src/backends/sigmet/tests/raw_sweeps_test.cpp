@@ -12,6 +12,7 @@
 #include "backends/sigmet/ray_bins.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/tests/iris_fixture.hpp"
+#include "util/pool.hpp"
 
 namespace vorlan::sigmet {
 namespace {
@@ -213,6 +214,35 @@ TEST(SigmetRawSweeps, WhatTheWalkKeepsIsChargedToTheReadsBudget) {
     EXPECT_EQ(sweep.rays.capacity() + sweep.data_types.at(0).rays.capacity() + sweep.literal_runs.capacity(), 0u);
     EXPECT_TRUE(sweep.data_types.at(0).delivered);
     EXPECT_EQ(budget.charged_cells(), 0u);
+}
+
+// The budget refuses the walk of whichever sweep passes it first, which
+// hangs on the order the workers walk them in: the refusal named is the one
+// a single worker meets. The 100 sweeps (4.5 MB: walked on the workers)
+// each keep room of their own size, the first ones the most.
+TEST(SigmetRawSweeps, AWalkTheBudgetRefusesFailsAsOnOneWorker) {
+    constexpr std::int16_t SWEEPS = 100;
+    IrisFile file;
+    file.put<std::int16_t>(TASK + 938, SWEEPS);
+    for (std::int16_t k = 1; k <= SWEEPS; ++k) {
+        const auto rays = static_cast<std::int16_t>(40 * (SWEEPS + 1 - k));
+        file.begin_sweep(k, {{.rays_per_360 = rays}});
+        for (int r = 0; r < rays; ++r) file.ray(0, 0, 0, 0, {LOW, HIGH});
+    }
+    file.pad_to_record();
+    constexpr std::uint64_t CELLS = 1500000;
+    const auto refusal = [&] {
+        GridBudget budget(GridBound{CELLS, 0, CELLS}, 0);
+        auto parsed = parse_sigmet_file(file.bytes(), budget);
+        return parsed ? std::string("walked") : parsed.error().display();
+    };
+    std::string one_worker;
+    {
+        const pool::OneWorkerScope one;
+        one_worker = refusal();
+    }
+    EXPECT_TRUE(one_worker.starts_with("Data conversion error: ")) << one_worker;
+    for (int run = 0; run < 20; ++run) ASSERT_EQ(refusal(), one_worker) << run;
 }
 
 // An RHI task of 3600 rays per 360 degrees whose two sweeps write 5 and 4
