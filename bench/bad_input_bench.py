@@ -96,7 +96,7 @@ def crafted_inputs(folder):
 def cases(built):
     bad = lambda name: [BAD_INPUT / name]  # noqa: E731
     pad = {"incomplete_sweep": "pad"}
-    sigmet = [("sigmet-many-empty-sweeps.raw", bad("sigmet-many-empty-sweeps.raw"))]
+    sigmet = [(name, bad(name)) for name in ["sigmet-many-empty-sweeps.raw", "sigmet-three-sweeps-past-the-bound.raw"]]
     sigmet += [("sigmet " + name, built["sigmet " + name]) for name in crafted_sigmet.VARIANTS]
     sigmet += [(name, built[name]) for name in EMPTY_SLOT_SWEEPS]
     sigmet_cases = [(name, function, form, paths, {}) for name, paths in sigmet
