@@ -42,6 +42,10 @@ GRID_REFUSAL = re.compile(r"(grid \(\d+, \d+\)|coordinates[^(]*\(\d+ bytes\)) wo
 SCAN_OF = {"read_nexrad": ("scan_nexrad", "path"), "read_nexrad_bytes": ("scan_nexrad_bytes", "bytes"),
            "read_nexrad_chunks": ("scan_nexrad_chunks", "chunks"), "read_sigmet": ("scan_sigmet", "path"),
            "read_sigmet_bytes": ("scan_sigmet", "path, bytes held")}
+# Sweeps of 32,767 empty ray slots: (sweeps, whether their continuation records carry the sweep's number, not 0).
+EMPTY_SLOT_SWEEPS = {"sigmet 2220 empty-slot sweeps": (2220, True),
+                     "sigmet 1600 empty-slot sweeps cont. 0": (1600, False),
+                     "sigmet 1100 empty-slot sweeps": (1100, True)}
 
 # Runs one call on the input given as a path, bytes or chunk list and prints wall time, CPU time, peak RSS and the
 # outcome as JSON.
@@ -102,14 +106,17 @@ def crafted_inputs(folder):
     empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
     for name, make in crafted_sigmet.VARIANTS.items():
         built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
+    for name, (count, numbered) in EMPTY_SLOT_SWEEPS.items():
+        built[name] = [write(name.replace(" ", "-"), crafted_sigmet.empty_slot_sweeps(empty_sweeps, count, numbered))]
     return built
 
 
 def cases(built):
     bad = lambda name: [BAD_INPUT / name]  # noqa: E731
     pad = {"incomplete_sweep": "pad"}
-    sigmet = [("sigmet-many-empty-sweeps.raw", bad("sigmet-many-empty-sweeps.raw"))]
+    sigmet = [(name, bad(name)) for name in ["sigmet-many-empty-sweeps.raw", "sigmet-three-sweeps-past-the-bound.raw"]]
     sigmet += [("sigmet " + name, built["sigmet " + name]) for name in crafted_sigmet.VARIANTS]
+    sigmet += [(name, built[name]) for name in EMPTY_SLOT_SWEEPS]
     sigmet_cases = [(name, function, form, paths, {}) for name, paths in sigmet
                     for function, form in [("scan_sigmet", "path"), ("read_sigmet", "path"),
                                            ("read_sigmet_bytes", "bytes")]]

@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
         read.push_back(seconds_since(read_start));
         if (!bytes) fail(path + ": " + bytes.error().display());
         const auto parse_start = Clock::now();
-        auto file = vorlan::sigmet::parse_sigmet_file(bytes->bytes());
+        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes->bytes().size());
+        auto file = vorlan::sigmet::parse_sigmet_file(bytes->bytes(), budget);
         parse.push_back(seconds_since(parse_start));
         if (!file) fail(path + ": " + file.error().display());
         const auto build_start = Clock::now();
-        vorlan::GridBudget budget(vorlan::RADAR_GRID_BOUND, bytes->bytes().size());
         auto volume = vorlan::sigmet::build_sigmet_volume(std::move(file).value(), path, budget);
         build.push_back(seconds_since(build_start));
         if (!volume) fail(path + ": " + volume.error().display());

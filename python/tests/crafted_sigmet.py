@@ -125,3 +125,43 @@ VARIANTS = {
     "one ray per sweep": one_ray_per_sweep,
     "4000 sweeps reading no word": lambda data: no_word_read(more_sweeps(only_first_type(data), 4000)),
 }
+
+
+EMPTY_SLOT_RAYS = 32767
+ZERO_RUN = 2
+
+
+def empty_slot_sweeps(data, count, continuations_numbered=True, last_slot_ray=False):
+    """`count` sweeps of the first data type alone, 1 bin: each a data header declaring 32,767 rays per 360 degrees
+    and none written, then 32,767 words of 1 (every slot an empty ray) running on through the sweep's continuation
+    records, which carry the sweep's number, or 0. 67.6 KB a sweep. With `last_slot_ray` the last slot holds a ray
+    (a run of zeros), after which the empty slots before it count."""
+    head, records = _records(only_first_type(with_bins(data, 1)))
+    data_header = bytearray(records[0][RECORD_HEADER:RECORD_HEADER + DATA_HEADER])
+    data_header[RAYS_PER_360:RAYS_PER_360 + 2] = _u16(EMPTY_SLOT_RAYS)
+    data_header[RAYS_WRITTEN:RAYS_WRITTEN + 2] = _u16(0)
+    last = _u16(ZERO_RUN) + _u16(END_OF_RAY) if last_slot_ray else _u16(END_OF_RAY)
+    payload = bytes(data_header) + _u16(END_OF_RAY) * (EMPTY_SLOT_RAYS - 1) + last
+    room = RECORD - RECORD_HEADER
+    pieces = [payload[at:at + room] for at in range(0, len(payload), room)]
+    header = bytearray(records[0][:RECORD_HEADER])
+    header[RECORD_SWEEP_NUMBER:RECORD_SWEEP_NUMBER + 2] = _u16(0)
+    sweep = bytearray(b"".join(header + piece + bytes(room - len(piece)) for piece in pieces))
+    numbered = range(0, len(sweep), RECORD) if continuations_numbered else [0]
+    sweeps = []
+    for number in range(1, count + 1):
+        for at in numbered:
+            sweep[at + RECORD_SWEEP_NUMBER:at + RECORD_SWEEP_NUMBER + 2] = _u16(number)
+        sweeps.append(bytes(sweep))
+    base, _ = _layout(head)
+    head[base + SWEEP_COUNT:base + SWEEP_COUNT + 2] = _u16(count)
+    return bytes(head) + b"".join(sweeps)
+
+
+def without_slots(data, sweep):
+    """Sweep `sweep` (0-based) of a file of one-record sweeps declaring no ray slot in its data headers."""
+    head, records = _records(data)
+    for t in range(_type_count(data)):
+        at = RECORD_HEADER + DATA_HEADER * t + RAYS_PER_360
+        records[sweep][at:at + 2] = _u16(0)
+    return _join(head, records)

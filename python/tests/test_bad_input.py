@@ -300,6 +300,67 @@ def test_sigmet_memory_follows_what_the_file_holds(crafted_sigmet_files, threads
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 
+@pytest.fixture(scope="session")
+def empty_slot_sweep_files(tmp_path_factory, bad_input):
+    """Files of sweeps of 32,767 empty ray slots, 67.6 KB each: name -> path."""
+    folder = tmp_path_factory.mktemp("empty-slot-sweeps")
+    data = bad_input("sigmet-many-empty-sweeps.raw").read_bytes()
+    files = {}
+    for name, (count, numbered) in {"2220 sweeps": (2220, True), "1600 sweeps, continuations 0": (1600, False),
+                                    "1100 sweeps": (1100, True)}.items():
+        files[name] = folder / f"{count}-sweeps.raw"
+        files[name].write_bytes(crafted_sigmet.empty_slot_sweeps(data, count, numbered))
+    return files
+
+
+@pytest.fixture(scope="session")
+def interpreter_mib():
+    """The peak of a fresh interpreter that has imported the module and NumPy."""
+    return run_isolated("None", "-")["peak_mib"]
+
+
+def coordinates_refused(prefix, input_bytes):
+    return (f"RuntimeError: {prefix}Data conversion error: coordinates (786412 bytes) would take this read past its "
+            f"bound of 268435456 cells (67108864 + 1024 x {input_bytes} input bytes, at most 268435456)")
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("name, call, as_bytes, prefix", [
+    # The walk once kept every empty slot: 2,123 MiB to scan, 2,856-3,002 MiB before the reads were refused.
+    ("2220 sweeps", "_vorlan.scan_sigmet(arg)", False, None),
+    ("2220 sweeps", "_vorlan.read_sigmet(arg)", False, "Failed to read Sigmet file: "),
+    ("2220 sweeps", "_vorlan.read_sigmet_bytes(arg)", True, "Failed to read Sigmet bytes: "),
+    ("1600 sweeps, continuations 0", "_vorlan.read_sigmet(arg)", False, "Failed to read Sigmet file: "),
+    ("1600 sweeps, continuations 0", "_vorlan.read_sigmet_bytes(arg)", True, "Failed to read Sigmet bytes: "),
+    # Read once in 1,770 MiB.
+    ("1100 sweeps", "_vorlan.read_sigmet(arg)", False, None),
+    ("1100 sweeps", "_vorlan.read_sigmet_bytes(arg)", True, None),
+])
+def test_sigmet_memory_follows_the_file_at_any_size(empty_slot_sweep_files, interpreter_mib, threads, name, call,
+                                                     as_bytes, prefix):
+    path = empty_slot_sweep_files[name]
+    result = run_isolated(call, path, as_bytes, threads)
+    size = path.stat().st_size
+    assert result["outcome"] == ("ok" if prefix is None else coordinates_refused(prefix, size))
+    # The input once for a path; the caller's bytes and one copy of them.
+    held_mib = (2 if as_bytes else 1) * size / MIB
+    assert result["peak_mib"] <= interpreter_mib + held_mib + PEAK_LIMIT_MIB
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("name", ["sigmet-many-empty-sweeps.raw", "sigmet-three-sweeps-past-the-bound.raw",
+                                  "2220 sweeps", "1600 sweeps, continuations 0"])
+def test_a_refused_sigmet_read_costs_what_its_scan_costs(bad_input, empty_slot_sweep_files, threads, name):
+    # The sizes of every grid are known once the sweeps are walked: the reads once built grids up to the bound
+    # first (sigmet-many-empty-sweeps.raw: 1,034 MiB against a scan of 46).
+    path = empty_slot_sweep_files.get(name) or bad_input(name)
+    scan = run_isolated("_vorlan.scan_sigmet(arg)", path, threads=threads)
+    read = run_isolated("_vorlan.read_sigmet(arg)", path, threads=threads)
+    assert scan["outcome"] == "ok"
+    assert BOUND_TEXT in read["outcome"], read["outcome"]
+    assert read["peak_mib"] <= 1.2 * scan["peak_mib"] + 16
+
+
 PATH_FUNCTIONS = [
     ("read_nexrad", "Failed to read NEXRAD file: "),
     ("scan_nexrad", "Failed to scan NEXRAD file: "),

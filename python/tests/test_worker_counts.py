@@ -12,14 +12,18 @@ import sys
 
 import pytest
 
+import crafted_sigmet
 from bad_input_cases import LEVEL2_BUDGET_CASES
 from binding_helpers import differences
 
 DUMP = pathlib.Path(__file__).with_name("worker_count_dump.py")
 WORKER_COUNTS = [1, 8]
 
-# sigmet-many-empty-sweeps.raw is left out while its read takes 3.4 GB before the budget refuses it.
+# Refused by the read's budget in the SIGMET sweeps step.
 REFUSED_SIGMET = ["sigmet-three-sweeps-past-the-bound.raw", "sigmet-many-empty-sweeps.raw"]
+# sigmet-many-empty-sweeps.raw with one sweep declaring no slots (a format fault of the sweeps step), before and
+# after the sweep whose grids pass the bound (about the 93rd).
+MIXED_SIGMET = {"sigmet sweep 40 without slots": 40, "sigmet sweep 150 without slots": 150}
 SIGMET_CALLS = [("_vorlan.read_sigmet(arg)", "path"), ("_vorlan.read_sigmet_bytes(arg)", "bytes")]
 CUT_TO_PERCENT = [50, 90]
 # Which item of a step passes the budget first changed from run to run: on eight workers each call runs this often.
@@ -54,10 +58,14 @@ def test_one_worker_and_eight_give_the_same_results(testdata, tmp_path):
 @pytest.fixture
 def refused_cases(crafted, bad_input, tmp_path):
     """A --cases file of worker_count_dump.py: the Level II calls of the memory tests and the SIGMET reads of the
-    refused bad-input files, each over its input whole and cut short."""
+    refused bad-input files and of the mixed SIGMET inputs, each over its input whole and cut short."""
     whole = [(name, call, "chunks" if isinstance(crafted[name], list) else "bytes" if as_bytes else "path",
               crafted[name]) for name, call, as_bytes, _ in LEVEL2_BUDGET_CASES]
     whole += [(name, call, form, bad_input(name)) for name in REFUSED_SIGMET for call, form in SIGMET_CALLS]
+    for name, sweep in MIXED_SIGMET.items():
+        mixed = tmp_path / name.replace(" ", "-")
+        mixed.write_bytes(crafted_sigmet.without_slots(bad_input("sigmet-many-empty-sweeps.raw").read_bytes(), sweep))
+        whole += [(name, call, form, mixed) for call, form in SIGMET_CALLS]
     cases = []
     for name, call, form, where in whole:
         if isinstance(where, list):

@@ -2,6 +2,7 @@
 #include "backends/sigmet/backend.hpp"
 
 #include <array>
+#include <memory>
 
 #include "backends/sigmet/metadata.hpp"
 #include "backends/sigmet/product_header.hpp"
@@ -21,15 +22,18 @@ constexpr std::array<std::string_view, 2> MAGICS = {"\x17\x00"sv, "\x1b\x00"sv};
 
 // The file's bytes, which the sweeps' bins are expanded from and whose size
 // bounds the read's grids, and the file parsed from them.
+// The budget, which the walk of the sweeps charges first, is the read's.
 struct ParsedFile {
     FileBytes bytes;
+    std::unique_ptr<GridBudget> budget;
     SigmetFile file;
 };
 
 Result<ParsedFile> parse_path(const std::string& path) {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file_bytes(path));
-    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes.bytes()));
-    return ParsedFile{std::move(bytes), std::move(file)};
+    auto budget = std::make_unique<GridBudget>(RADAR_GRID_BOUND, bytes.bytes().size());
+    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes.bytes(), *budget));
+    return ParsedFile{std::move(bytes), std::move(budget), std::move(file)};
 }
 
 }  // namespace
@@ -52,15 +56,13 @@ Result<SweepData> SigmetBackend::read_sweep(const std::string& path, std::uint64
     const SigmetFile& file = parsed.file;
     if (index >= file.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.bytes().size());
     return build_sigmet_sweep(file.sweeps[position], position, file.ray_source, file.ranges, file.scan_mode_code,
-                              present_codes(file.sweeps[position]), budget);
+                              present_codes(file.sweeps[position]), *parsed.budget);
 }
 
 Result<VolumeData> SigmetBackend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(parsed, parse_path(path));
-    GridBudget budget(RADAR_GRID_BOUND, parsed.bytes.bytes().size());
-    return build_sigmet_volume(std::move(parsed.file), path, budget);
+    return build_sigmet_volume(std::move(parsed.file), path, *parsed.budget);
 }
 
 bool SigmetBackend::sniff(const std::string& path) const { return sniff_path(path, SIGMET_SNIFF_SPEC); }
@@ -73,7 +75,7 @@ bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
 
 Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
     GridBudget budget(RADAR_GRID_BOUND, bytes.size());
-    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes));
+    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes, budget));
     return build_sigmet_volume(std::move(file), "<bytes>", budget);
 }
 

@@ -13,6 +13,7 @@
 #include "backends/sigmet/fields.hpp"
 #include "backends/sigmet/product_header.hpp"
 #include "backends/sigmet/record_words.hpp"
+#include "util/charging_step.hpp"
 #include "util/pool.hpp"
 #include "util/prefetch.hpp"
 
@@ -35,6 +36,10 @@ constexpr std::size_t DEFAULT_SLOTS = 360;
 constexpr std::size_t RESERVED_RUNS_PER_RAY = 8;
 // Every literal run takes four bytes of the file at least.
 constexpr std::uint64_t LEAST_RUN_BYTES = 4;
+// What the budget's refusals name.
+constexpr std::string_view RAY_SLOTS = "ray slots";
+constexpr std::string_view CODED_RAYS = "coded rays";
+constexpr std::string_view LITERAL_RUNS = "literal runs";
 
 struct DataHeader {
     UtcDateTime start_time;
@@ -122,6 +127,70 @@ std::uint64_t own_records_end(std::span<const std::byte> file, std::uint64_t rec
     return std::min<std::uint64_t>(record, file.size());
 }
 
+// Makes room for `count` elements in `kept`, a list the walk keeps, charging
+// `budget` with the whole of a new allocation first (the one before is freed
+// only once its elements have moved): `first_room` elements at first, then
+// twice the room at each step.
+template <class T>
+[[gnu::noinline]] Result<void> grow_charged(std::vector<T>& kept, std::size_t count, std::size_t first_room,
+                                            GridBudget& budget, std::string_view what) {
+    const std::size_t room = std::max(count, kept.capacity() == 0 ? first_room : 2 * kept.capacity());
+    VORLAN_TRY(budget.charge_bytes(room * sizeof(T), what));
+    kept.reserve(room);
+    return Ok{};
+}
+
+// Puts `item` at `slot` of `kept`, at or past its end, the slots before it
+// `gap`, its room grown as grow_charged grows it.
+template <class T>
+Result<void> put_charged(std::vector<T>& kept, std::size_t slot, const T& item, const T& gap, std::size_t first_room,
+                         GridBudget& budget, std::string_view what) {
+    if (slot >= kept.capacity()) VORLAN_TRY(grow_charged(kept, slot + 1, first_room, budget, what));
+    if (slot > kept.size()) kept.resize(slot, gap);
+    kept.push_back(item);
+    return Ok{};
+}
+
+// The literal runs of a sweep as a ray's expansion appends them, their room
+// charged as grow_charged does. A refused charge cannot be returned from
+// inside the expansion: it stops the appending and is kept for after it.
+class RunList {
+public:
+    RunList(std::vector<LiteralRun>& runs, GridBudget& budget, std::size_t first_room) noexcept
+        : runs_(runs), budget_(budget), first_room_(first_room) {}
+
+    std::size_t size() const noexcept { return runs_.size(); }
+    void drop_from(std::size_t first) { runs_.resize(first); }
+
+    void append(const LiteralRun& run) {
+        if (runs_.size() == runs_.capacity() && !grow()) return;
+        runs_.push_back(run);
+    }
+
+    bool refused() const noexcept { return refusal_.has_value(); }
+    // The refusal met, once refused().
+    RadarError take_refusal() {
+        RadarError refusal = std::move(*refusal_);
+        refusal_.reset();
+        return refusal;
+    }
+
+private:
+    // Out of the expansion's loop: it runs a few times a sweep.
+    [[gnu::noinline]] bool grow() {
+        if (refusal_) return false;
+        auto room = grow_charged(runs_, runs_.size() + 1, first_room_, budget_, LITERAL_RUNS);
+        if (room) return true;
+        refusal_ = std::move(room).error();
+        return false;
+    }
+
+    std::vector<LiteralRun>& runs_;
+    GridBudget& budget_;
+    std::size_t first_room_;
+    std::optional<RadarError> refusal_;
+};
+
 // What one ray position of the stream held.
 enum class RayPosition { NothingRead, Empty, Written };
 
@@ -135,7 +204,8 @@ struct PositionRays {
 
 class SweepDecoder {
 public:
-    explicit SweepDecoder(const SweepWalkSetup& setup) : buffer_words_(setup.bin_count + RAY_HEADER_WORDS) {}
+    SweepDecoder(const SweepWalkSetup& setup, GridBudget& budget)
+        : buffer_words_(setup.bin_count + RAY_HEADER_WORDS), scratch_runs_(scratch_run_list_, budget, 0) {}
 
     // Decodes the rays of every data type at one ray position into `rays`,
     // their literal runs appended to `runs`. Only the run-length codes and
@@ -143,7 +213,7 @@ public:
     // sweep's record, and zeros that run to the end of the file, are the
     // writer's padding, not data: the words end there and the ray is dropped.
     Result<void> decode_position(RecordWords& words, std::span<const DataHeader> headers, PositionRays& rays,
-                                 std::vector<LiteralRun>& runs) {
+                                 RunList& runs) {
         rays.outcome = RayPosition::NothingRead;
         rays.geometry = RawRay{};
         rays.by_header.assign(headers.size(), CodedRay{});
@@ -159,13 +229,14 @@ public:
                                          for (; n > 0 && first < head.size(); ++first, bytes += 2, --n)
                                              head[first] = RecordWords::word_at(bytes, 0);
                                          if (n > 0)
-                                             runs.push_back(LiteralRun{
+                                             runs.append(LiteralRun{
                                                  static_cast<std::uint64_t>(bytes - file),
                                                  static_cast<std::uint32_t>(first - RAY_HEADER_WORDS),
                                                  static_cast<std::uint32_t>(n)});
                                      });
+            if (runs.refused()) return runs.take_refusal();
             // Runs of a dropped ray or of a type no grid is built for are never read.
-            if (!status || !header.known) runs.resize(first_run);
+            if (!status || !header.known) runs.drop_from(first_run);
             if (!status) {
                 if (words.reached_other_sweep() || expanded.zeros_only) break;
                 return std::move(status).error();
@@ -194,7 +265,7 @@ public:
     void skip_empty_positions(RecordWords& words, std::span<const DataHeader> headers) {
         while (true) {
             RecordWords ahead = words;
-            scratch_runs_.clear();
+            scratch_runs_.drop_from(0);
             if (!decode_position(ahead, headers, scratch_, scratch_runs_) || scratch_.outcome != RayPosition::Empty)
                 return;
             words = ahead;
@@ -204,7 +275,8 @@ public:
 private:
     std::size_t buffer_words_;
     PositionRays scratch_;
-    std::vector<LiteralRun> scratch_runs_;
+    std::vector<LiteralRun> scratch_run_list_;
+    RunList scratch_runs_;
 };
 
 // The sweep's list of known data types, one entry per type, and for each
@@ -228,28 +300,42 @@ std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::spa
     return entry_of_header;
 }
 
-// Room made ahead for no more than the sweep's own records (`own_bytes`)
-// hold: a literal run per four bytes, a position per word of each data
-// header that reads any. It stays within the bytes the walk may keep.
-void make_room(RawSweep& sweep, std::span<const DataHeader> headers,
-               std::span<const std::optional<std::size_t>> entry_of_header, std::uint64_t own_bytes) {
-    sweep.literal_runs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-        sweep.slot_count * headers.size() * RESERVED_RUNS_PER_RAY, own_bytes / LEAST_RUN_BYTES)));
+// The room a sweep's lists are given at first, for no more than its own
+// records (`own_bytes`) hold: a literal run per four bytes, a position per
+// word of each data header that reads any.
+struct FirstRoom {
+    std::size_t runs = 0;
+    std::size_t positions = 0;
+};
+
+FirstRoom room_for_own_records(const RawSweep& sweep, std::span<const DataHeader> headers, std::uint64_t own_bytes) {
+    FirstRoom room;
+    room.runs = static_cast<std::size_t>(std::min<std::uint64_t>(
+        sweep.slot_count * headers.size() * RESERVED_RUNS_PER_RAY, own_bytes / LEAST_RUN_BYTES));
     const auto reading = static_cast<std::uint64_t>(std::ranges::count_if(headers, reads_words));
-    if (reading == 0) return;
-    const auto positions =
-        static_cast<std::size_t>(std::min<std::uint64_t>(sweep.slot_count, own_bytes / (2 * reading)));
-    sweep.rays.reserve(positions);
-    for (std::size_t t = 0; t < headers.size(); ++t)
-        if (entry_of_header[t] && reads_words(headers[t]))
-            sweep.data_types[*entry_of_header[t]].rays.reserve(positions);
+    if (reading > 0)
+        room.positions = static_cast<std::size_t>(std::min<std::uint64_t>(sweep.slot_count, own_bytes / (2 * reading)));
+    return room;
+}
+
+// The ray `ray` of a data type delivered at `slot`, past every slot it had a
+// ray at before. A later delivery at the same slot replaces the earlier.
+Result<void> deliver(DataTypeRays& type, std::size_t slot, const CodedRay& ray, const FirstRoom& room,
+                     GridBudget& budget) {
+    type.delivered = true;
+    if (slot < type.rays.size()) {
+        type.rays[slot] = ray;
+        return Ok{};
+    }
+    if (ray.content != RayContent::Coded) return Ok{};
+    return put_charged(type.rays, slot, ray, ABSENT_RAY, room.positions, budget, CODED_RAYS);
 }
 
 // Asks for the lines of the runs up to 128 past the last, from `taken` on,
 // and moves `taken` past them. The runs mostly land in memory that the last
 // read's workers read, whose lines are otherwise taken back one at a time: a
 // 3.7 MB sweep's walk took 0.8-0.95 ms on 8 workers instead of 0.5-0.6.
-void take_runs_ahead(const std::vector<LiteralRun>& runs, std::size_t& taken) noexcept {
+void prefetch_runs_ahead(const std::vector<LiteralRun>& runs, std::size_t& taken) noexcept {
     constexpr std::size_t RUNS_AHEAD = 128;
     constexpr std::size_t RUNS_PER_LINE = 64 / sizeof(LiteralRun);
     const std::size_t ahead = std::min(runs.size() + RUNS_AHEAD, runs.capacity());
@@ -264,7 +350,7 @@ struct WalkedSweep {
 };
 
 Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkSetup& setup, std::uint32_t k,
-                               std::uint64_t record) {
+                               std::uint64_t record, GridBudget& budget) {
     const auto number = static_cast<std::int32_t>(k) + 1;
     // A record header cut by the end of the file ends the walk as the end does.
     if (record + RECORD_HEADER_BYTES > file.size()) return WalkedSweep{};
@@ -281,28 +367,31 @@ Result<WalkedSweep> walk_sweep(std::span<const std::byte> file, const SweepWalkS
         sweep.slot_count = slot_count(headers.front());
     }
     const auto entry_of_header = add_data_types(sweep, headers);
-    make_room(sweep, headers, entry_of_header, own_records_end(file, record, number) - record);
+    const FirstRoom room = room_for_own_records(sweep, headers, own_records_end(file, record, number) - record);
 
     // Where the rays written are counted, a position left empty in every
     // data type is not one of them and takes no slot.
     const bool counted = !headers.empty() && counts_rays_written(headers.front());
-    SweepDecoder decoder(setup);
+    SweepDecoder decoder(setup, budget);
     RecordWords words(file, record + RECORD_HEADER_BYTES + DATA_HEADER_BYTES * headers.size(), number);
+    RunList runs(sweep.literal_runs, budget, room.runs);
     PositionRays position;
     std::size_t runs_taken = 0;
-    while (sweep.rays.size() < sweep.slot_count) {
-        take_runs_ahead(sweep.literal_runs, runs_taken);
-        VORLAN_TRY(decoder.decode_position(words, headers, position, sweep.literal_runs));
+    for (std::size_t slot = 0; slot < sweep.slot_count;) {
+        prefetch_runs_ahead(sweep.literal_runs, runs_taken);
+        VORLAN_TRY(decoder.decode_position(words, headers, position, runs));
         // No ray: the words have ended (at the end of the file, its zero
         // padding or another sweep's record) or no header reads any, so no
         // later position has one either and the slots left stay empty.
         if (position.outcome == RayPosition::NothingRead) break;
         if (counted && position.outcome == RayPosition::Empty) continue;
-        const std::size_t slot = sweep.rays.size();
-        sweep.rays.push_back(position.geometry);
+        // The slots before it without a ray are kept only once a ray follows them.
+        if (position.outcome == RayPosition::Written)
+            VORLAN_TRY(put_charged(sweep.rays, slot, position.geometry, EMPTY_SLOT, room.positions, budget, RAY_SLOTS));
         for (std::size_t t = 0; t < headers.size(); ++t)
             if (entry_of_header[t] && position.by_header[t].content != RayContent::Absent)
-                sweep.data_types[*entry_of_header[t]].deliver(slot, position.by_header[t]);
+                VORLAN_TRY(deliver(sweep.data_types[*entry_of_header[t]], slot, position.by_header[t], room, budget));
+        ++slot;
     }
     if (counted) decoder.skip_empty_positions(words, headers);
     record = (words.last_word_end() + RECORD_BYTES - 1) / RECORD_BYTES * RECORD_BYTES;
@@ -335,27 +424,21 @@ struct GuessedWalk {
     WalkedSweep walked;
 };
 
-}  // namespace
-
-const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
-    for (const DataTypeRays& rays : data_types)
-        if (rays.code == code) return &rays;
-    return nullptr;
-}
-
 // A sweep opens where the one before it ends, so the walk is a chain; but
 // where records carry their sweep's number the openings can be found first
 // and the sweeps walked in parallel from them. Each walk is used only where
 // the chain reaches its opening; from the first that it does not reach, the
 // sweeps are walked one after another.
-Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup) {
+Result<std::vector<RawSweep>> walk_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
+                                          GridBudget& budget) {
     const std::vector<std::uint64_t> openings = numbered_openings(file, setup);
     // The walk reads each byte about once, as a grid's build writes one: the
     // same size pays for the workers.
     VORLAN_TRY_ASSIGN(guessed, (pool::map_index<GuessedWalk, RadarError>(
                                    openings.size(),
                                    [&](std::size_t k) -> Result<GuessedWalk> {
-                                       auto walked = walk_sweep(file, setup, static_cast<std::uint32_t>(k), openings[k]);
+                                       const auto index = static_cast<std::uint32_t>(k);
+                                       auto walked = walk_sweep(file, setup, index, openings[k], budget);
                                        if (!walked) return GuessedWalk{std::move(walked).error(), {}};
                                        return GuessedWalk{std::nullopt, std::move(walked).value()};
                                    },
@@ -369,7 +452,7 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
             walked = std::move(guessed[k].walked);
         } else {
             guessed.clear();
-            VORLAN_TRY_ASSIGN(next, walk_sweep(file, setup, k, record));
+            VORLAN_TRY_ASSIGN(next, walk_sweep(file, setup, k, record, budget));
             walked = std::move(next);
         }
         if (!walked.sweep) break;
@@ -377,6 +460,21 @@ Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, c
         record = walked.next_record;
     }
     return sweeps;
+}
+
+}  // namespace
+
+const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
+    for (const DataTypeRays& rays : data_types)
+        if (rays.code == code) return &rays;
+    return nullptr;
+}
+
+// Charged while walking, so where the budget refuses one walk, which one
+// hangs on the order the workers took them in.
+Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
+                                              GridBudget& budget) {
+    return run_charging_step(budget, [&] { return walk_sweeps(file, setup, budget); });
 }
 
 }  // namespace vorlan::sigmet

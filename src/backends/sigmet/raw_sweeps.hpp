@@ -13,6 +13,7 @@
 
 #include "errors.hpp"
 #include "util/datetime.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::sigmet {
 
@@ -44,22 +45,15 @@ struct CodedRay {
 inline constexpr CodedRay ABSENT_RAY{};
 
 // The rays of one known data type, from the first slot up to the last one
-// it delivered a ray at; the slots after them are Absent.
+// it delivered a coded ray at (or an empty one in its place); the slots
+// after them are Absent. An empty ray fills no cell, as an absent one does:
+// past the last coded ray only `delivered` tells of it.
 struct DataTypeRays {
     std::uint8_t code = 0;
     std::vector<CodedRay> rays;
+    bool delivered = false;  // a ray at some slot, an empty one too
 
     const CodedRay& ray_at(std::size_t slot) const noexcept { return slot < rays.size() ? rays[slot] : ABSENT_RAY; }
-    // A type delivers at every position the walk goes on from, unless none of
-    // its headers reads a word: the slots before `slot` are its own already.
-    void deliver(std::size_t slot, const CodedRay& ray) {
-        if (slot == rays.size()) {
-            rays.push_back(ray);
-            return;
-        }
-        if (slot > rays.size()) rays.resize(slot + 1);
-        rays[slot] = ray;
-    }
 };
 
 // One ray slot of a sweep.
@@ -74,14 +68,12 @@ struct RawRay {
 inline constexpr RawRay EMPTY_SLOT{};
 
 // What the file holds, not what its headers declare: slots are filled in
-// file order, so only the filled ones are kept; the slots after them up to
-// slot_count are empty. A filled slot (12 bytes) and each ray delivered at
-// it (16 bytes) took a 2-byte word of the file at least, and each literal
-// run (16 bytes) four other bytes (a data word and its code, or a data word
-// after a record header): at most 14 bytes kept per byte walked.
+// file order, so only the filled ones up to the last with a ray are kept;
+// the slots after them up to slot_count are empty. What is kept per slot,
+// ray and literal run is charged to the read's budget as its lists grow.
 struct RawSweep {
     std::size_t slot_count = 0;
-    std::vector<RawRay> rays;  // of the filled slots, file order
+    std::vector<RawRay> rays;  // of the filled slots up to the last ray, file order
     // Each known data type of the data headers once, in header order; of two
     // headers of one type the later delivery replaces the earlier.
     std::vector<DataTypeRays> data_types;
@@ -117,9 +109,11 @@ struct SweepWalkSetup {
 // sweep's own number. The walk ends without error at the end of the file or
 // at a first record whose sweep number is neither 0 nor the expected one.
 // Fails with MalformedRecord when a ray is cut short (other than by zero
-// padding) or overruns its buffer, or for an invalid data-header time. Keeps,
-// per filled slot and data type, where the ray's literal runs lie; reads
-// only the run-length codes and the ray header words.
-Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup);
+// padding) or overruns its buffer, or for an invalid data-header time, and
+// with DataConversion where `budget` refuses the room of what it keeps: per
+// filled slot and data type, where the ray's literal runs lie. Reads only
+// the run-length codes and the ray header words.
+Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
+                                              GridBudget& budget);
 
 }  // namespace vorlan::sigmet

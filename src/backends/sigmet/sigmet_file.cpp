@@ -7,7 +7,7 @@
 
 namespace vorlan::sigmet {
 
-Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file) {
+Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(layout, read_file_layout(file));
     VORLAN_TRY_ASSIGN(ingest, read_ingest_header(file, layout.ingest_base));
     VORLAN_TRY_ASSIGN(task, read_task_configuration(file, layout.ingest_base + TASK_CONFIGURATION_OFFSET));
@@ -29,7 +29,7 @@ Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file) {
 
     const SweepWalkSetup setup{layout.raw_data_start, task.sweep_count,           task.bin_count,
                                task.nyquist_velocity_mps, task.wavelength_cm, task.data_types};
-    VORLAN_TRY_ASSIGN(sweeps, read_raw_sweeps(file, setup));
+    VORLAN_TRY_ASSIGN(sweeps, read_raw_sweeps(file, setup, budget));
     parsed.sweeps = std::move(sweeps);
     parsed.ray_source = RaySource{file, task.bin_count, task.nyquist_velocity_mps, task.wavelength_cm};
     return parsed;

@@ -12,6 +12,7 @@
 #include "backends/sigmet/ray_bins.hpp"
 #include "errors.hpp"
 #include "util/datetime.hpp"
+#include "util/grid_budget.hpp"
 
 namespace vorlan::sigmet {
 
@@ -33,9 +34,9 @@ struct SigmetFile {
 };
 
 // Parses the whole file held in `file`: layout, ingest header, task
-// configuration, then every sweep with all its rays. The first failing step
-// decides the error. Reads `file` only; the result borrows it for building
-// the sweeps.
-Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file);
+// configuration, then every sweep with all its rays, what the walk keeps
+// charged to `budget`. The first failing step decides the error. Reads
+// `file` only; the result borrows it for building the sweeps.
+Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

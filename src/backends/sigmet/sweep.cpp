@@ -64,6 +64,18 @@ std::vector<std::size_t> slot_order(const RawSweep& sweep, bool rhi) {
     return order;
 }
 
+// The data types of `codes` whose moments a sweep builds: of two codes
+// sharing a moment name the first listed supplies it.
+std::vector<const DataTypeInfo*> supplying_types(std::span<const std::uint8_t> codes) {
+    std::vector<const DataTypeInfo*> supplying;
+    for (std::uint8_t code : codes) {
+        const DataTypeInfo* info = find_data_type(code);
+        const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
+        if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
+    }
+    return supplying;
+}
+
 // Grid bytes of one build step item. A moment per item left the ten moments
 // of a one-sweep volume in two rounds on eight workers, the second of two
 // items while the other workers waited; in pieces this size the workers end
@@ -72,7 +84,8 @@ constexpr std::size_t ITEM_GRID_BYTES = std::size_t{256} << 10;
 
 // The pieces of `rays` rows that each grid is built in.
 std::size_t row_pieces(std::size_t rays, std::size_t gates) {
-    const std::size_t rows = std::max<std::size_t>(1, ITEM_GRID_BYTES / std::max<std::size_t>(1, gates * sizeof(float)));
+    const std::size_t row_bytes = std::max<std::size_t>(1, gates * sizeof(float));
+    const std::size_t rows = std::max<std::size_t>(1, ITEM_GRID_BYTES / row_bytes);
     return (rays + rows - 1) / rows;
 }
 
@@ -91,21 +104,30 @@ void fill_grid_rows(Grid<float>& grid, std::size_t first_row, std::size_t end_ro
 
 }  // namespace
 
-Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
-                                     std::span<const float> ranges,
-                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
-                                     GridBudget& budget) {
+Result<void> charge_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::size_t gates,
+                                 std::span<const std::uint8_t> codes, GridBudget& budget) {
     const std::size_t rays = sweep.slot_count;
     if (rays == 0) return RadarError::malformed_record(0, "sweep " + std::to_string(index) + " has no rays");
     // Slots and bins both come from 16-bit header fields: a few kilobytes of
     // file could otherwise ask for gigabytes per moment.
-    if (ranges.size() != 0 && rays > MAX_HEADER_SIZED_CELLS / ranges.size())
-        return RadarError::data_conversion("sweep " + std::to_string(index) + " grid " +
-                                           format_shape(rays, ranges.size()) + " exceeds " +
-                                           std::to_string(MAX_HEADER_SIZED_CELLS) + " cells");
+    if (gates != 0 && rays > MAX_HEADER_SIZED_CELLS / gates)
+        return RadarError::data_conversion("sweep " + std::to_string(index) + " grid " + format_shape(rays, gates) +
+                                           " exceeds " + std::to_string(MAX_HEADER_SIZED_CELLS) + " cells");
     // As the grids: thousands of sweeps of empty slots would otherwise take
     // gigabytes in coordinates alone.
-    VORLAN_TRY(budget.charge_bytes(rays * SLOT_BYTES + ranges.size() * sizeof(float), "coordinates"));
+    VORLAN_TRY(budget.charge_bytes(rays * SLOT_BYTES + gates * sizeof(float), "coordinates"));
+    for (const DataTypeInfo* info : supplying_types(codes)) {
+        VORLAN_TRY(describe_moment(*info));
+        VORLAN_TRY(budget.charge(rays, gates));
+    }
+    return Ok{};
+}
+
+Result<SweepData> build_charged_sigmet_sweep(const RawSweep& sweep, const RaySource& source,
+                                             std::span<const float> ranges, std::uint16_t scan_mode_code,
+                                             std::span<const std::uint8_t> codes) {
+    const std::size_t rays = sweep.slot_count;
+    const std::vector<const DataTypeInfo*> supplying = supplying_types(codes);
     const bool rhi = scan_mode_code == SCAN_MODE_RHI;
     const std::vector<std::size_t> order = slot_order(sweep, rhi);
 
@@ -117,18 +139,10 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
         [t0](const RawRay& ray) { return t0 + static_cast<double>(ray.time_offset_s); });
     built.coordinates.range.assign(ranges.begin(), ranges.end());
 
-    // Of two codes sharing a moment name the first listed supplies it.
-    std::vector<const DataTypeInfo*> supplying;
-    for (std::uint8_t code : codes) {
-        const DataTypeInfo* info = find_data_type(code);
-        const auto same_moment = [&](const DataTypeInfo* other) { return other->moment == info->moment; };
-        if (info != nullptr && std::none_of(supplying.begin(), supplying.end(), same_moment)) supplying.push_back(info);
-    }
     const std::size_t gates = ranges.size();
     std::vector<MomentData> moments;
     for (const DataTypeInfo* info : supplying) {
         VORLAN_TRY_ASSIGN(moment, describe_moment(*info));
-        VORLAN_TRY(budget.charge(rays, gates));
         moments.push_back(std::move(moment));
     }
     for (MomentData& moment : moments) moment.data = Grid<float>::uninitialized(rays, gates);
@@ -157,6 +171,13 @@ Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, c
     metadata.is_complete = true;
     metadata.sigmet_attrs = SigmetSweepAttrs{rhi ? "rhi" : "azimuth_surveillance", sweep.fixed_angle_deg};
     return built;
+}
+
+Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
+                                     std::span<const float> ranges, std::uint16_t scan_mode_code,
+                                     std::span<const std::uint8_t> codes, GridBudget& budget) {
+    VORLAN_TRY(charge_sigmet_sweep(sweep, index, ranges.size(), codes, budget));
+    return build_charged_sigmet_sweep(sweep, source, ranges, scan_mode_code, codes);
 }
 
 }  // namespace vorlan::sigmet

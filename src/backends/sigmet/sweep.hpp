@@ -14,17 +14,28 @@
 
 namespace vorlan::sigmet {
 
-// Builds `sweep` (position `index`, used only in error texts), its bins
-// expanded from `source`, over the range axis `ranges`, one moment per code of `codes` (in DATA_TYPES
-// order; a code whose moment name is already built is skipped). Rays are
-// sorted by elevation for RHI (scan mode code 1), else by azimuth.
-// MalformedRecord "sweep {} has no rays" for a sweep without slots;
-// DataConversion for a moment without CF metadata, or for coordinates (of
-// every slot, the empty ones too) or a grid that `budget` refuses. Allocates
-// the coordinates and grids (throws std::bad_alloc when memory runs out).
+// Charges `budget` with what building `sweep` (position `index`, used only
+// in error texts) over `gates` range gates takes, one moment per code of
+// `codes` (in DATA_TYPES order; a code whose moment name is already built is
+// skipped). MalformedRecord "sweep {} has no rays" for a sweep without
+// slots; DataConversion for a moment without CF metadata, or for
+// coordinates (of every slot, the empty ones too) or a grid that `budget`
+// refuses: the coordinates first, then each grid.
+Result<void> charge_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::size_t gates,
+                                 std::span<const std::uint8_t> codes, GridBudget& budget);
+
+// Builds `sweep` as charge_sigmet_sweep charged it, its bins expanded from
+// `source`, over the range axis `ranges`. Rays are sorted by elevation for
+// RHI (scan mode code 1), else by azimuth. Fails only where the charge
+// failed. Allocates the coordinates and grids (throws std::bad_alloc when
+// memory runs out).
+Result<SweepData> build_charged_sigmet_sweep(const RawSweep& sweep, const RaySource& source,
+                                             std::span<const float> ranges, std::uint16_t scan_mode_code,
+                                             std::span<const std::uint8_t> codes);
+
+// charge_sigmet_sweep over the gates of `ranges`, then build_charged_sigmet_sweep.
 Result<SweepData> build_sigmet_sweep(const RawSweep& sweep, std::size_t index, const RaySource& source,
-                                     std::span<const float> ranges,
-                                     std::uint16_t scan_mode_code, std::span<const std::uint8_t> codes,
-                                     GridBudget& budget);
+                                     std::span<const float> ranges, std::uint16_t scan_mode_code,
+                                     std::span<const std::uint8_t> codes, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

@@ -19,9 +19,10 @@ namespace vorlan::sigmet {
 std::vector<std::uint8_t> present_codes(const RawSweep& sweep);
 
 // The metadata, then every sweep built on the worker pool from the codes
-// present in that sweep; the first error stored by a worker fails the whole
-// volume, as does a grid that `budget` refuses. Releases `file` once done;
-// the buffer it borrows must live until then.
+// present in that sweep. Every sweep is charged to `budget` first, in sweep
+// order: the first one that fails (charge_sigmet_sweep) fails the whole
+// volume before any is built. Releases `file` once done; the buffer it
+// borrows must live until then.
 Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

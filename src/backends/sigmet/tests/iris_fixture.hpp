@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/sigmet/sigmet_file.hpp"
+#include "util/grid_budget.hpp"
+
 namespace vorlan::sigmet::testing {
 
 inline constexpr std::size_t RECORD = 6144;
@@ -130,5 +133,11 @@ public:
 private:
     std::vector<std::byte> bytes_;
 };
+
+// `bytes` parsed under a read's budget of their size.
+inline Result<SigmetFile> parse_under_budget(std::span<const std::byte> bytes) {
+    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
+    return parse_sigmet_file(bytes, budget);
+}
 
 }  // namespace vorlan::sigmet::testing

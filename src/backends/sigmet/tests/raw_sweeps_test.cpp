@@ -6,22 +6,25 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "backends/sigmet/data_types.hpp"
 #include "backends/sigmet/ray_bins.hpp"
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/tests/iris_fixture.hpp"
+#include "util/pool.hpp"
 
 namespace vorlan::sigmet {
 namespace {
 
 using testing::DataHeaderSpec;
 using testing::IrisFile;
+using testing::parse_under_budget;
 using testing::RECORD;
 using testing::TASK;
 
 SigmetFile parsed_ok(IrisFile& file) {
-    auto parsed = parse_sigmet_file(file.bytes());
+    auto parsed = parse_under_budget(file.bytes());
     if (!parsed.ok()) ADD_FAILURE() << parsed.error().display();
     return parsed.ok() ? std::move(parsed).value() : SigmetFile{};
 }
@@ -104,7 +107,7 @@ TEST(SigmetRawSweeps, FileEndingInsideARayFails) {
     for (const auto& ray : {std::vector<std::uint16_t>{0x8008, 0, 0, 0}, {0, 0, 0x8008, 0}, {0, 5}}) {
         IrisFile file;
         file.begin_sweep(1, {{}}).words(ray);
-        auto parsed = parse_sigmet_file(file.bytes());
+        auto parsed = parse_under_budget(file.bytes());
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
                                                 ": unexpected EOF reading u16");
@@ -175,6 +178,71 @@ TEST(SigmetRawSweeps, RoomForLiteralRunsFollowsTheSweepsRecords) {
     std::size_t runs = 0;
     for (const RawSweep& sweep : parsed.sweeps) runs += sweep.literal_runs.capacity();
     EXPECT_LE(runs * 4, file.bytes().size());
+}
+
+// The room of what the walk keeps is charged to the read's budget before it
+// is allocated: of a sweep of four rays, 32 literal runs (128 cells), then 4
+// slots (12) and 4 coded rays (16). A sweep of empty slots keeps nothing.
+TEST(SigmetRawSweeps, WhatTheWalkKeepsIsChargedToTheReadsBudget) {
+    struct Case {
+        std::uint64_t cells;
+        std::string refused;  // empty: walked
+    };
+    for (const Case& c : {Case{127, "literal runs (512 bytes)"}, Case{139, "ray slots (48 bytes)"},
+                          Case{155, "coded rays (64 bytes)"}, Case{156, ""}}) {
+        IrisFile file;
+        full_sweep(file, 1);
+        GridBudget budget(GridBound{c.cells, 0, c.cells}, 0);
+        auto parsed = parse_sigmet_file(file.bytes(), budget);
+        if (c.refused.empty()) {
+            ASSERT_TRUE(parsed) << parsed.error().display();
+            EXPECT_EQ(budget.charged_cells(), c.cells);
+            continue;
+        }
+        ASSERT_FALSE(parsed) << c.cells;
+        EXPECT_TRUE(parsed.error().display().starts_with("Data conversion error: " + c.refused + " would take"))
+            << parsed.error().display();
+    }
+
+    IrisFile empty;
+    empty.begin_sweep(1, {{.rays_per_360 = 32767}}).words(std::vector<std::uint16_t>(20000, 1));
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    auto parsed = parse_sigmet_file(empty.bytes(), budget);
+    ASSERT_TRUE(parsed) << parsed.error().display();
+    const RawSweep& sweep = parsed->sweeps.at(0);
+    EXPECT_EQ(sweep.slot_count, 32767u);
+    EXPECT_EQ(sweep.rays.capacity() + sweep.data_types.at(0).rays.capacity() + sweep.literal_runs.capacity(), 0u);
+    EXPECT_TRUE(sweep.data_types.at(0).delivered);
+    EXPECT_EQ(budget.charged_cells(), 0u);
+}
+
+// The budget refuses the walk of whichever sweep passes it first, which
+// hangs on the order the workers walk them in: the refusal named is the one
+// a single worker meets. The 100 sweeps (4.5 MB: walked on the workers)
+// each keep room of their own size, the first ones the most.
+TEST(SigmetRawSweeps, AWalkTheBudgetRefusesFailsAsOnOneWorker) {
+    constexpr std::int16_t SWEEPS = 100;
+    IrisFile file;
+    file.put<std::int16_t>(TASK + 938, SWEEPS);
+    for (std::int16_t k = 1; k <= SWEEPS; ++k) {
+        const auto rays = static_cast<std::int16_t>(40 * (SWEEPS + 1 - k));
+        file.begin_sweep(k, {{.rays_per_360 = rays}});
+        for (int r = 0; r < rays; ++r) file.ray(0, 0, 0, 0, {LOW, HIGH});
+    }
+    file.pad_to_record();
+    constexpr std::uint64_t CELLS = 1500000;
+    const auto refusal = [&] {
+        GridBudget budget(GridBound{CELLS, 0, CELLS}, 0);
+        auto parsed = parse_sigmet_file(file.bytes(), budget);
+        return parsed ? std::string("walked") : parsed.error().display();
+    };
+    std::string one_worker;
+    {
+        const pool::OneWorkerScope one;
+        one_worker = refusal();
+    }
+    EXPECT_TRUE(one_worker.starts_with("Data conversion error: ")) << one_worker;
+    for (int run = 0; run < 20; ++run) ASSERT_EQ(refusal(), one_worker) << run;
 }
 
 // An RHI task of 3600 rays per 360 degrees whose two sweeps write 5 and 4
@@ -298,14 +366,15 @@ TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords
     }
 }
 
-TEST(SigmetRawSweeps, EmptyRayGivesAValueLessEntryAndNoGeometry) {
+// An empty ray fills no cell, as an absent one: only its type's
+// `delivered` tells of it, so that the type still has a moment.
+TEST(SigmetRawSweeps, EmptyRayIsKeptOnlyAsDeliveredAndGivesNoGeometry) {
     IrisFile file;
     file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
     const SigmetFile parsed = parsed_ok(file);
     const auto& rays = parsed.sweeps.at(0).rays;
-    ASSERT_TRUE(values_of(parsed, 0, 0, 2));
-    EXPECT_TRUE(std::ranges::all_of(*values_of(parsed, 0, 0, 2), [](float v) { return std::isnan(v); }));
-    EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Empty);
+    EXPECT_TRUE(parsed.sweeps.at(0).rays_of(2)->delivered);
+    EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Absent);
     EXPECT_TRUE(std::isnan(rays[0].azimuth_deg));
     EXPECT_EQ(rays[1].azimuth_deg, 46.40625f);
     EXPECT_EQ(rays[1].elevation_deg, 1.40625f);
@@ -377,7 +446,7 @@ TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
 
     IrisFile refused;
     refused.begin_sweep(1, {{}}).words({80, 1});
-    auto result = parse_sigmet_file(refused.bytes());
+    auto result = parse_under_budget(refused.bytes());
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ErrorKind::MalformedRecord);
     EXPECT_EQ(result.error().number, RECORD + 88 + 2);
