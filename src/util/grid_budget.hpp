@@ -27,8 +27,8 @@ struct GridBound {
 // radials included: a Level II volume with echo everywhere at most 21.2
 // (KLOT20220317_000842_V06), the same with every gate zeroed 260, and a
 // 28-sweep echo-free volume larger than the largest scan strategy (VCP 215
-// with three more 0.5 deg cuts) 259, 136 M cells from 526 KB; SIGMET 5.3,
-// 33 with every ray zeroed; Level III 44, within the base. The ceiling of
+// with three more 0.5 deg cuts) 259, 136 M cells from 526 KB; SIGMET 5.6,
+// 34 with every ray zeroed (the walk's lists included); Level III 44, within the base. The ceiling of
 // 256 Mi cells (1 GiB of grids) is twice that largest volume's charge and
 // keeps crafted input under 1.5 GiB with eight workers (padded one-radial
 // sweeps meet it at about 1,010 MiB); the slope makes small ones fail sooner.
