@@ -120,13 +120,14 @@ Result<std::vector<DecodedRecord>> decode_window(std::span<const RecordSpan> win
         // super-resolution sweeps) come early anyway, and starting them all
         // at once would grow every worker's buffer to the largest size early
         // and raise the peak.
-        return pool::map_index<DecodedRecord, RadarError>(bounds.size() - 1, [&](std::size_t k) -> Result<DecodedRecord> {
+        const auto item = [&](std::size_t k) -> Result<DecodedRecord> {
             DecodedRecord merged;
             auto lease = scratch.borrow();
             for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i)
                 VORLAN_TRY(decompress_and_decode(window[i], lease.buffer(), merged, budget));
             return merged;
-        });
+        };
+        return pool::map_index<DecodedRecord, RadarError>(bounds.size() - 1, item);
     });
 }
 
