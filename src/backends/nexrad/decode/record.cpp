@@ -41,45 +41,12 @@ Result<void> append_charged(std::vector<T>& list, T value, std::uint64_t held_by
     return Ok{};
 }
 
-// A message stream's radials, pattern, site constants and status, added to
-// `into` as one more record of it.
-Result<void> decode_record_into(std::span<const std::byte> stream, DecodedRecord& into, GridBudget& budget) {
-    std::optional<RadarError> refused;
-    const auto keep = [&](Radial radial) {
-        const std::uint64_t gates = gate_bytes(radial);
-        auto charged = append_charged(into.radials, std::move(radial), gates, budget);
-        if (!charged) {
-            refused = std::move(charged).error();
-            return false;
-        }
-        return true;
-    };
-    // Messages are taken one at a time: a record of many small radials never
-    // holds its walk beside its radials.
-    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
-        if (const auto* legacy = std::get_if<Msg1Radial>(&message.body)) return keep(radial_from_msg1(*legacy));
-        if (const auto* digital = std::get_if<Msg31Radial>(&message.body)) {
-            if (!into.volume_block && digital->volume_block) into.volume_block = site_constants(*digital);
-            return keep(radial_from_msg31(*digital));
-        }
-        if (auto* status = std::get_if<RdaStatus>(&message.body)) {
-            if (!into.rda_status) into.rda_status = std::move(*status);
-        } else if (auto* vcp = std::get_if<VcpMessage>(&message.body)) {
-            if (!into.vcp) into.vcp = std::move(*vcp);
-        }
-        return true;
-    });
-    if (refused) return std::move(*refused);
-    if (!walked) return level2_decode_error(walked.error());
-    return Ok{};
-}
-
-Result<void> decompress_and_decode(const RecordSpan& span, std::vector<std::byte>& scratch, DecodedRecord& into,
-                                   GridBudget& budget) {
+Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, std::vector<std::byte>& scratch,
+                                            GridBudget& budget) {
     try {
         auto length = decompress_record_into(span, scratch);
         if (!length) return level2_decode_error(length.error());
-        return decode_record_into(std::span(scratch).first(*length), into, budget);
+        return decode_record(std::span(scratch).first(*length), budget);
     } catch (const std::bad_alloc&) {
         return level2_decode_error(Level2Error::decompression(span.offset, "out of memory while decoding the record"));
     }
@@ -89,9 +56,10 @@ Result<void> decompress_and_decode(const RecordSpan& span, std::vector<std::byte
 // decoded in one window; a buffer of millions of empty records holds one
 // window's spans and results at a time.
 constexpr std::size_t WINDOW_RECORDS = std::size_t{1} << 14;
-// Records share a pool item until it holds this many bytes: every record of
-// a real volume but its smallest is an item of its own, while empty records
-// (18 bytes each) are not handed out one at a time.
+// Records share a pool item until it holds this many bytes (each still
+// decoded, and charged, on its own): every record of a real volume but its
+// smallest is an item of its own, while empty records (18 bytes each) are
+// not handed out one at a time.
 constexpr std::size_t MIN_ITEM_BYTES = 4096;
 
 // Where each item of `window` starts, and its end.
@@ -109,26 +77,37 @@ std::vector<std::size_t> item_bounds(std::span<const RecordSpan> window) {
     return bounds;
 }
 
-// The records of one window, each item's merged in order, the items' in item
-// order. The budget's charge after a window does not hang on the order its
-// items ran in, so only a window that met a refusal runs again in order.
+bool holds_anything(const DecodedRecord& record) {
+    return !record.radials.empty() || record.vcp || record.volume_block || record.rda_status;
+}
+
+// The records of one window that hold anything, in record order. The
+// budget's charge after a window does not hang on the order its items ran
+// in, so only a window that met a refusal runs again in order.
 Result<std::vector<DecodedRecord>> decode_window(std::span<const RecordSpan> window, ScratchBuffers& scratch,
                                                  GridBudget& budget) {
     const std::vector<std::size_t> bounds = item_bounds(window);
-    return run_charging_step(budget, [&] {
+    auto items = run_charging_step(budget, [&] {
         // Items start in file order: the largest records (of the first,
         // super-resolution sweeps) come early anyway, and starting them all
         // at once would grow every worker's buffer to the largest size early
         // and raise the peak.
-        const auto item = [&](std::size_t k) -> Result<DecodedRecord> {
-            DecodedRecord merged;
+        const auto item = [&](std::size_t k) -> Result<std::vector<DecodedRecord>> {
+            std::vector<DecodedRecord> kept;
             auto lease = scratch.borrow();
-            for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i)
-                VORLAN_TRY(decompress_and_decode(window[i], lease.buffer(), merged, budget));
-            return merged;
+            for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+                VORLAN_TRY_ASSIGN(record, decompress_and_decode(window[i], lease.buffer(), budget));
+                if (holds_anything(record)) kept.push_back(std::move(record));
+            }
+            return kept;
         };
-        return pool::map_index<DecodedRecord, RadarError>(bounds.size() - 1, item);
+        return pool::map_index<std::vector<DecodedRecord>, RadarError>(bounds.size() - 1, item);
     });
+    if (!items) return std::move(items).error();
+    std::vector<DecodedRecord> records;
+    for (auto& kept : *items)
+        for (DecodedRecord& record : kept) records.push_back(std::move(record));
+    return records;
 }
 
 // The next window of the walk; empty after the last record.
@@ -146,7 +125,33 @@ Result<std::vector<RecordSpan>, Level2Error> next_window(LdmRecordWalk& walk, st
 
 Result<DecodedRecord> decode_record(std::span<const std::byte> stream, GridBudget& budget) {
     DecodedRecord record;
-    VORLAN_TRY(decode_record_into(stream, record, budget));
+    std::optional<RadarError> refused;
+    const auto keep = [&](Radial radial) {
+        const std::uint64_t gates = gate_bytes(radial);
+        auto charged = append_charged(record.radials, std::move(radial), gates, budget);
+        if (!charged) {
+            refused = std::move(charged).error();
+            return false;
+        }
+        return true;
+    };
+    // Messages are taken one at a time: a record of many small radials never
+    // holds its walk beside its radials.
+    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
+        if (const auto* legacy = std::get_if<Msg1Radial>(&message.body)) return keep(radial_from_msg1(*legacy));
+        if (const auto* digital = std::get_if<Msg31Radial>(&message.body)) {
+            if (!record.volume_block && digital->volume_block) record.volume_block = site_constants(*digital);
+            return keep(radial_from_msg31(*digital));
+        }
+        if (auto* status = std::get_if<RdaStatus>(&message.body)) {
+            if (!record.rda_status) record.rda_status = std::move(*status);
+        } else if (auto* vcp = std::get_if<VcpMessage>(&message.body)) {
+            if (!record.vcp) record.vcp = std::move(*vcp);
+        }
+        return true;
+    });
+    if (refused) return std::move(*refused);
+    if (!walked) return level2_decode_error(walked.error());
     return record;
 }
 
@@ -175,8 +180,8 @@ Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer
         if (!next) return level2_decode_error(next.error());
         window = std::move(next).value();
         if (window.empty()) return records;
-        VORLAN_TRY_ASSIGN(items, decode_window(window, scratch, budget));
-        for (DecodedRecord& item : items) VORLAN_TRY(merge_record(records, std::move(item), budget));
+        VORLAN_TRY_ASSIGN(decoded, decode_window(window, scratch, budget));
+        for (DecodedRecord& record : decoded) VORLAN_TRY(merge_record(records, std::move(record), budget));
     }
 }
 
