@@ -56,24 +56,25 @@ Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, std::vector<
 // decoded in one window; a buffer of millions of empty records holds one
 // window's spans and results at a time.
 constexpr std::size_t WINDOW_RECORDS = std::size_t{1} << 14;
-// Records share a pool item until it holds this many bytes (each still
-// decoded, and charged, on its own): every record of a real volume but its
-// smallest is an item of its own, while empty records (18 bytes each) are
-// not handed out one at a time.
+// Records share a pool item until it holds this many bytes or records (each
+// still decoded, and charged, on its own): every record of a real volume but
+// its smallest is an item of its own, while empty records (18 bytes each)
+// are not handed out one at a time, nor a few bytes that may each inflate to
+// megabytes many to one item.
 constexpr std::size_t MIN_ITEM_BYTES = 4096;
+constexpr std::size_t MAX_ITEM_RECORDS = 16;
 
 // Where each item of `window` starts, and its end.
 std::vector<std::size_t> item_bounds(std::span<const RecordSpan> window) {
-    std::vector<std::size_t> bounds;
-    std::size_t bytes = MIN_ITEM_BYTES;
+    std::vector<std::size_t> bounds{0};
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < window.size(); ++i) {
-        if (bytes >= MIN_ITEM_BYTES) {
-            bounds.push_back(i);
+        bytes += window[i].payload.size() + 4;
+        if (bytes >= MIN_ITEM_BYTES || i + 1 - bounds.back() == MAX_ITEM_RECORDS || i + 1 == window.size()) {
+            bounds.push_back(i + 1);
             bytes = 0;
         }
-        bytes += window[i].payload.size() + 4;
     }
-    bounds.push_back(window.size());
     return bounds;
 }
 
