@@ -132,10 +132,10 @@ def tiny_radial():
     return bytes(frame)
 
 
-def records_of(frame, records):
+def records_of(frame, records, padding=0):
     """`records` LDM records, each inflating to as many copies of `frame` as a record may hold: a few dozen bytes
-    of bzip2 each, since the frames are mostly zeros."""
-    packed = bz2.compress(frame * (RECORD_BOUND // len(frame)))
+    of bzip2 each, since the frames are mostly zeros, then `padding` zero bytes that the reader skips."""
+    packed = bz2.compress(frame * (RECORD_BOUND // len(frame))) + bytes(padding)
     return (len(packed).to_bytes(4, "big", signed=True) + packed) * records
 
 
