@@ -29,7 +29,7 @@ std::uint64_t gate_bytes(const Radial& radial) {
 }
 
 // Appends `value` to `list`, charging `held_bytes` (what the value holds
-// beside its own record) and, when the list must grow, the room it grows by
+// outside the list) and, when the list must grow, the room it grows by
 // (doubled here, so that the charge is what the list holds).
 template <class T>
 Result<void> append_charged(std::vector<T>& list, T value, std::uint64_t held_bytes, GridBudget& budget) {
@@ -58,9 +58,9 @@ Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, std::vector<
 constexpr std::size_t WINDOW_RECORDS = std::size_t{1} << 14;
 // Records share a pool item until it holds this many bytes or records (each
 // still decoded, and charged, on its own): every record of a real volume but
-// its smallest is an item of its own, while empty records (18 bytes each)
-// are not handed out one at a time, nor a few bytes that may each inflate to
-// megabytes many to one item.
+// its smallest is an item of its own, empty records (18 bytes each) are not
+// handed out one at a time, and records of a few bytes that may each inflate
+// to megabytes still spread over the workers.
 constexpr std::size_t MIN_ITEM_BYTES = 4096;
 constexpr std::size_t MAX_ITEM_RECORDS = 16;
 
