@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "records.hpp"
 #include "backends/nexrad/decode/volume.hpp"
+#include "records.hpp"
 
 namespace vorlan::nexrad {
 
@@ -23,13 +23,13 @@ std::optional<std::size_t> padding_bin_count(std::uint8_t spacing_code, std::spa
 // count, or as many rays as bins or more).
 std::optional<std::size_t> padded_bins(const DecodedSweep& sweep);
 
-// Pads `sweep` (built, rays in azimuth order) onto `bins`, padded_bins of
-// the sweep it was built from: bin i at azimuth
-// (i + 0.5) * 360 / N; the first ray to fall in a bin owns it, later ones
-// are dropped; empty bins get all-NaN rows, the median elevation and times
-// interpolated around the circle between the earliest and the latest ray.
-// Range axis, metadata and moment attributes are kept. Allocates the new
-// coordinate lists and grids, which are charged before (sweep_charge.hpp).
+// Pads `sweep` (built, rays in azimuth order) onto N = `bins`, padded_bins of
+// the sweep it was built from: bin i at azimuth (i + 0.5) * 360 / N; the
+// first ray to fall in a bin owns it, later ones are dropped; empty bins get
+// all-NaN rows, the median elevation and times interpolated around the
+// circle between the earliest and the latest ray. Range axis, metadata and
+// moment attributes are kept. Allocates the new coordinate lists and grids,
+// which are charged before (sweep_charge.hpp).
 void pad_incomplete_sweep(SweepData& sweep, std::size_t bins);
 
 }  // namespace vorlan::nexrad
