@@ -94,6 +94,8 @@ def crafted_inputs(folder):
         write("KLOT20220317-no-echo-28-sweeps", made_volumes.sweeps_in_order(made_volumes.zeroed(volume, 0), order))]
     klbb = (TESTDATA / "nexrad-level2" / "KLBB20160601_150025_V06").read_bytes()
     built["KLBB20160601-within-9km"] = [write("KLBB20160601-within-9km", made_volumes.zeroed(klbb, 9))]
+    built["KLBB20160601-empty-records"] = [
+        write("KLBB20160601-empty-records", crafted_level2.empty_records_after_first(klbb))]
     built["KLOT20220317-one-radial-sweeps"] = [
         write("KLOT20220317-one-radial-sweeps", crafted_level2.one_radial_sweeps(volume, MUTATED_RADIALS))]
     chunk_folder = TESTDATA / "nexrad-level2-chunks" / "nexrad_chunks_KLOT"
@@ -111,6 +113,12 @@ def crafted_inputs(folder):
     return built
 
 
+# Every Level II whole-volume call, with the form of its input.
+LEVEL2_WHOLE_VOLUME_CALLS = [("read_nexrad", "path"), ("scan_nexrad", "path"), ("read_nexrad_bytes", "bytes"),
+                             ("scan_nexrad_bytes", "bytes"), ("read_nexrad_chunks", "chunks"),
+                             ("scan_nexrad_chunks", "chunks")]
+
+
 def cases(built):
     bad = lambda name: [BAD_INPUT / name]  # noqa: E731
     pad = {"incomplete_sweep": "pad"}
@@ -125,6 +133,7 @@ def cases(built):
         ("sigmet-grid-bomb.raw", "read_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
         ("sigmet-grid-bomb.raw", "scan_sigmet", "path", bad("sigmet-grid-bomb.raw"), {}),
         ("nexrad-pad-one-radial-sweeps.ar2v", "read_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), pad),
+        ("nexrad-pad-one-radial-sweeps.ar2v", "scan_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), {}),
         ("nexrad-pad-one-radial-sweeps.ar2v", "read_nexrad", "path", bad("nexrad-pad-one-radial-sweeps.ar2v"), {}),
         ("nexrad-tiny-radials-record.ar2v", "read_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
         ("nexrad-tiny-radials-record.ar2v", "scan_nexrad", "path", bad("nexrad-tiny-radials-record.ar2v"), {}),
@@ -136,8 +145,10 @@ def cases(built):
         ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),
         ("KLOT20220317-one-radial-sweeps", "read_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], pad),
+        ("KLOT20220317-one-radial-sweeps", "scan_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], {}),
         ("chunks_KLOT-one-radial-sweeps", "read_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"],
          pad),
+        ("chunks_KLOT-one-radial-sweeps", "scan_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"], {}),
         ("KLOT19950413-wide-doppler-gates", "read_nexrad", "path", built["KLOT19950413-wide-doppler-gates"], {}),
         ("nexrad-no-echo.ar2v", "read_nexrad", "path", bad("nexrad-no-echo.ar2v"), pad),
         ("nexrad-clear-air-18km.ar2v", "read_nexrad", "path", bad("nexrad-clear-air-18km.ar2v"), pad),
@@ -149,7 +160,8 @@ def cases(built):
          pad),
         ("KLBB20160601_150025_V06", "read_nexrad", "path", [TESTDATA / "nexrad-level2" / "KLBB20160601_150025_V06"],
          pad),
-    ]
+    ] + [("KLBB20160601-empty-records", function, form, built["KLBB20160601-empty-records"], {})
+         for function, form in LEVEL2_WHOLE_VOLUME_CALLS]
 
 
 def measure(function, form, paths, keywords, workers):

@@ -89,3 +89,14 @@ def crafted(tmp_path_factory, datafile, bad_input):
         "tiny radials": write("tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)),
         "pad one-radial sweeps": bad_input("nexrad-pad-one-radial-sweeps.ar2v"),
     }
+
+
+@pytest.fixture(scope="session")
+def empty_records_volume(tmp_path_factory, datafile):
+    """KLBB20160601_150025_V06 with 6.6 million empty LDM records after its first, written once a session: 117 MiB
+    that read as the real volume."""
+    path = tmp_path_factory.mktemp("empty-records") / "KLBB20160601-empty-records"
+    real = datafile("nexrad-level2/KLBB20160601_150025_V06")
+    path.write_bytes(crafted_level2.empty_records_after_first(real.read_bytes()))
+    return path
+

@@ -132,10 +132,10 @@ def tiny_radial():
     return bytes(frame)
 
 
-def records_of(frame, records):
+def records_of(frame, records, padding=0):
     """`records` LDM records, each inflating to as many copies of `frame` as a record may hold: a few dozen bytes
-    of bzip2 each, since the frames are mostly zeros."""
-    packed = bz2.compress(frame * (RECORD_BOUND // len(frame)))
+    of bzip2 each, since the frames are mostly zeros, then `padding` zero bytes that the reader skips."""
+    packed = bz2.compress(frame * (RECORD_BOUND // len(frame))) + bytes(padding)
     return (len(packed).to_bytes(4, "big", signed=True) + packed) * records
 
 
@@ -146,3 +146,40 @@ def empty_records_after_first(archive, count=6_600_000):
     first = start + 4 + abs(int.from_bytes(archive[start:start + 4], "big", signed=True))
     empty = bz2.compress(b"")
     return archive[:first] + (len(empty).to_bytes(4, "big", signed=True) + empty) * count + archive[first:]
+
+
+# Offset of the data block count in an MSG_31 frame.
+MSG_31_BLOCK_COUNT = 28 + 30
+
+
+def with_bare_sweep(archive, elevation_number=202):
+    """`archive` with a copy of its first MSG_31 radial inserted after it, carrying elevation number
+    `elevation_number` and only its first three blocks (the volume, elevation and radial constants): a sweep of one
+    radial without moments, which cannot be built."""
+    inserted = [False]
+
+    def edit(record):
+        for at, kind in frames(record):
+            if kind != MSG_31 or inserted[0]:
+                continue
+            end = at + TRANSPORT_HEADER + 2 * int.from_bytes(record[at + 12:at + 14], "big")
+            bare = bytearray(record[at:end])
+            bare[MSG_31_ELEVATION_NUMBER] = elevation_number
+            bare[MSG_31_BLOCK_COUNT:MSG_31_BLOCK_COUNT + 2] = (3).to_bytes(2, "big")
+            record[end:end] = bare
+            inserted[0] = True
+            return
+    return rewrite_records(archive, edit)
+
+
+def with_record_replaced(archive, index, payload):
+    """`archive` (LDM records, volume header optional) with its record `index` replaced by `payload`."""
+    at = VOLUME_HEADER if archive[:4] == b"AR2V" else 0
+    for _ in range(index):
+        at += 4 + abs(int.from_bytes(archive[at:at + 4], "big", signed=True))
+    end = at + 4 + abs(int.from_bytes(archive[at:at + 4], "big", signed=True))
+    return archive[:at] + len(payload).to_bytes(4, "big", signed=True) + payload + archive[end:]
+
+
+# A bzip2 header, then no valid block: "bzip2: invalid data".
+CORRUPT_BZIP2 = b"BZh9" + bytes(40)

@@ -14,7 +14,7 @@ import _vorlan
 import crafted_cfradial1
 import crafted_sigmet
 from bad_input_cases import BOUND_REFUSED, LEVEL2_BUDGET_CASES
-from binding_helpers import CHUNKS, raised
+from binding_helpers import CHUNKS, differences, digest, raised
 
 MIB = 1 << 20
 
@@ -216,6 +216,51 @@ def test_level2_memory_follows_the_input(crafted, threads, name, call, as_bytes,
     else:
         assert result["outcome"].startswith("RuntimeError: ") and refusal in result["outcome"], result["outcome"]
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
+
+
+# Every whole-volume call over the volume of 6.6 million empty records: each record once kept about 500 bytes.
+EMPTY_RECORDS_CALLS = [("_vorlan.read_nexrad(arg)", False), ("_vorlan.scan_nexrad(arg)", False),
+                       ("_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False),
+                       ("_vorlan.read_nexrad_bytes(arg)", True), ("_vorlan.scan_nexrad_bytes(arg)", True),
+                       ("_vorlan.read_nexrad_chunks([arg])", True), ("_vorlan.scan_nexrad_chunks([arg])", True)]
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("call, as_bytes", EMPTY_RECORDS_CALLS)
+def test_records_that_hold_nothing_cost_nothing(empty_records_volume, call, as_bytes, threads):
+    result = run_isolated(call, empty_records_volume, as_bytes, threads)
+    assert result["outcome"] == "ok"
+    # The interpreter, with the caller's bytes when it passes them; then the file read once, or one copy of them.
+    before = run_isolated("None", empty_records_volume, as_bytes)["peak_mib"]
+    input_mib = empty_records_volume.stat().st_size / MIB
+    assert result["peak_mib"] <= before + input_mib + PEAK_LIMIT_MIB, (result["peak_mib"], before)
+
+
+def test_records_that_hold_nothing_leave_the_volume_as_it_is(empty_records_volume, datafile):
+    real = str(datafile("nexrad-level2/KLBB20160601_150025_V06"))
+    for read in (_vorlan.read_nexrad, _vorlan.scan_nexrad):
+        found = differences(digest(read(str(empty_records_volume))), digest(read(real)))
+        assert not found, f"{read.__name__} differs at {found[:5]}"
+
+
+# (input, refused read, its scan): every grid of a read's sweeps is charged before the first is made, so a read
+# that the bound refuses costs what its scan costs.
+GRID_REFUSALS = [
+    ("pad one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", "_vorlan.scan_nexrad(arg)"),
+    ("one-radial sweeps", "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", "_vorlan.scan_nexrad(arg)"),
+    ("one-radial sweep chunks", "_vorlan.read_nexrad_chunks(arg, incomplete_sweep='pad')",
+     "_vorlan.scan_nexrad_chunks(arg)"),
+]
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("name, read, scan", GRID_REFUSALS)
+def test_a_refused_read_costs_what_its_scan_costs(crafted, name, read, scan, threads):
+    refused = run_isolated(read, crafted[name], threads=threads)
+    assert BOUND_REFUSED in refused["outcome"], refused["outcome"]
+    scanned = run_isolated(scan, crafted[name], threads=threads)
+    assert scanned["outcome"] == "ok"
+    assert refused["peak_mib"] <= 1.2 * scanned["peak_mib"] + 16, (refused["peak_mib"], scanned["peak_mib"])
 
 
 RADIAL_LISTS_REFUSED = ("RuntimeError: Data conversion error: radial lists (",

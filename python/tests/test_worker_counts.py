@@ -12,6 +12,7 @@ import sys
 
 import pytest
 
+import crafted_level2
 import crafted_sigmet
 from bad_input_cases import LEVEL2_BUDGET_CASES
 from binding_helpers import differences
@@ -96,3 +97,51 @@ def test_refused_crafted_input_fails_alike_on_one_worker_and_eight(refused_cases
     differing = [f"{label}: {texts(one[label])} on one worker, {texts(eight[label])} on eight" for label in one
                  if one[label] != eight[label]]
     assert not differing, f"{len(differing)} of {len(one)} calls differ between 1 and 8 workers: {differing[:10]}"
+
+
+@pytest.fixture
+def mixed_level2_cases(datafile, tmp_path):
+    """A --cases file of worker_count_dump.py, and what one worker meets first in each: Level II inputs of which one
+    item of a step holds a format fault and another passes the read's bound. In the records step, 12 records of
+    84,000 radials (padded so that each is a pool item of its own) pass the bound at their ninth, and one is corrupt
+    before or after it; in the sweeps step, one-radial sweeps padded past the bound beside a sweep without
+    moments."""
+    records = crafted_level2.records_of(crafted_level2.tiny_radial(), 12, padding=4096)
+    corrupt = crafted_level2.CORRUPT_BZIP2
+    bare = crafted_level2.with_bare_sweep(crafted_level2.one_radial_sweeps(
+        datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes(), 40))
+    refused_radials = "decoded radials (7995392 bytes) would take this read past its bound"
+    refused_grid = "grid (720, 1832) would take this read past its bound"
+    pad = "incomplete_sweep='pad'"
+    inputs = [
+        ("fault-before-the-bound", crafted_level2.with_record_replaced(records, 4, corrupt), [
+            ("_vorlan.scan_nexrad(arg)", "path", "bzip2: invalid data")]),
+        ("bound-before-a-fault", crafted_level2.with_record_replaced(records, 10, corrupt), [
+            ("_vorlan.read_nexrad_bytes(arg)", "bytes", refused_radials)]),
+        ("sweep-without-moments", bare, [
+            ("_vorlan.read_nexrad(arg)", "path", "sweep 1 has no supported moments"),
+            (f"_vorlan.read_nexrad_chunks([arg], {pad})", "bytes", refused_grid)]),
+    ]
+    cases, first = [], {}
+    for name, data, calls in inputs:
+        path = tmp_path / name
+        path.write_bytes(data)
+        for call, form, met_first in calls:
+            cases.append([f"{call} {name}", call, form, str(path)])
+            first[f"{call} {name}"] = met_first
+    path = tmp_path / "cases.json"
+    path.write_text(json.dumps(cases))
+    return path, first
+
+
+MIXED_EIGHT_WORKER_RUNS = 4
+
+
+def test_a_fault_and_the_bound_in_one_step_fail_alike_on_one_worker_and_eight(mixed_level2_cases, tmp_path):
+    cases, first = mixed_level2_cases
+    one, eight = dump_on_each_worker_count(
+        lambda workers, output: ["--cases", str(cases), str(1 if workers == 1 else MIXED_EIGHT_WORKER_RUNS),
+                                 str(output)], tmp_path)
+    for label, [met] in one.items():
+        assert first[label] in met.get("raised", ""), (label, met)
+        assert eight[label] == [met], f"{label}: {met} on one worker, {eight[label]} on eight"

@@ -8,6 +8,7 @@
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/sniff.hpp"
 #include "backends/nexrad/sweep.hpp"
+#include "backends/nexrad/sweep_charge.hpp"
 #include "util/read_file.hpp"
 
 namespace vorlan::nexrad {
@@ -26,7 +27,8 @@ Result<SweepData> Level2Backend::read_sweep(const std::string& path, std::uint64
     VORLAN_TRY_ASSIGN(decoded, decode_archive(bytes, budget));
     if (index >= decoded.sweeps.size()) return RadarError::invalid_sweep_index(index);
     const auto position = static_cast<std::size_t>(index);
-    return build_sweep(decoded.sweeps[position], position, cut_for_sweep(decoded.vcp, position), budget);
+    VORLAN_TRY(charge_sweep_grids(decoded.sweeps[position], position, std::nullopt, budget));
+    return build_sweep(decoded.sweeps[position], position, cut_for_sweep(decoded.vcp, position));
 }
 
 Result<VolumeData> Level2Backend::read(const std::string& path) const {

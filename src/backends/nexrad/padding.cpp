@@ -7,10 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "backends/common/ray_order.hpp"
 #include "backends/nexrad/medians.hpp"
 
 namespace vorlan::nexrad {
 namespace {
+
+namespace common = backends::common;
 
 constexpr std::size_t NO_RAY = static_cast<std::size_t>(-1);
 constexpr double MIN_ESTIMATED_BINS = 90.0;
@@ -75,13 +78,29 @@ std::optional<std::size_t> padding_bin_count(std::uint8_t spacing_code, std::spa
     return estimated_bin_count(sorted_azimuth_deg);
 }
 
-Result<void> pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code, GridBudget& budget) {
+std::optional<std::size_t> padded_bins(const DecodedSweep& sweep) {
+    std::uint8_t spacing_code = 0;
+    for (const Radial& radial : sweep.radials) {
+        if (radial.azimuth_spacing == 1 || radial.azimuth_spacing == 2) {
+            spacing_code = radial.azimuth_spacing;
+            break;
+        }
+    }
+    // Only a sweep without a spacing code needs its azimuth steps.
+    std::vector<float> sorted_azimuth_deg;
+    if (spacing_code == 0) {
+        const auto azimuth_of = [](const Radial& radial) { return radial.azimuth; };
+        for (std::size_t ray : common::sort_ray_indices(sweep.radials, azimuth_of))
+            sorted_azimuth_deg.push_back(sweep.radials[ray].azimuth);
+    }
+    const auto bins = padding_bin_count(spacing_code, sorted_azimuth_deg);
+    if (!bins || sweep.radials.size() >= *bins) return std::nullopt;
+    return bins;
+}
+
+void pad_incomplete_sweep(SweepData& sweep, std::size_t bins) {
     Coordinates& coordinates = sweep.coordinates;
-    const auto bins_or_none = padding_bin_count(spacing_code, coordinates.azimuth);
-    if (!bins_or_none || coordinates.azimuth.size() >= *bins_or_none) return Ok{};
-    const std::size_t bins = *bins_or_none;
     const std::size_t gates = coordinates.range.size();
-    for (std::size_t m = 0; m < sweep.moments.size(); ++m) VORLAN_TRY(budget.charge(bins, gates));
 
     const float width_deg = 360.0f / static_cast<float>(bins);
     std::vector<std::size_t> owner(bins, NO_RAY);
@@ -111,7 +130,6 @@ Result<void> pad_incomplete_sweep(SweepData& sweep, std::uint8_t spacing_code, G
     coordinates.azimuth = std::move(azimuth);
     coordinates.elevation = std::move(elevation);
     coordinates.time = std::move(time);
-    return Ok{};
 }
 
 }  // namespace vorlan::nexrad

@@ -34,24 +34,25 @@ std::vector<float> axis(std::size_t cells, float first_m, float step_m) {
     return range;
 }
 
-// Gate i in cell i, each moment's gates up to its own count.
-RangeAxis by_gate_index(std::span<const PresentMoment> moments) {
+// Where the axis starts, its step and its length; by gate index, or merged
+// over every moment's gates.
+struct AxisShape {
+    float first_m;
+    float step_m;
+    std::size_t cells;
+    bool by_gate_index;
+};
+
+// Gate i in cell i, on the axis of the moment with most gates.
+AxisShape by_gate_index(std::span<const PresentMoment> moments) {
     std::size_t reference = 0;
     for (std::size_t m = 1; m < moments.size(); ++m)
         if (moments[m].gate_count >= moments[reference].gate_count) reference = m;
     const GeometryM geometry = metres(moments[reference]);
-    RangeAxis result{axis(geometry.gates, geometry.first_m, geometry.step_m), {}};
-    for (const PresentMoment& moment : moments) {
-        std::vector<std::int32_t> gates(geometry.gates, NO_GATE);
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(moment.gate_count); ++i) gates[i] = i;
-        result.gate_of_cell.push_back(std::move(gates));
-    }
-    return result;
+    return {geometry.first_m, geometry.step_m, geometry.gates, true};
 }
 
-}  // namespace
-
-RangeAxis build_range_axis(std::span<const PresentMoment> moments) {
+AxisShape axis_shape(std::span<const PresentMoment> moments) {
     // Moments without gates take no part in the geometry.
     std::vector<GeometryM> geometries;
     for (const PresentMoment& moment : moments)
@@ -74,19 +75,31 @@ RangeAxis build_range_axis(std::span<const PresentMoment> moments) {
     }
     const double cells = std::floor((last_m - first_m) / step_m + 0.5) + 1.0;
     if (!(cells <= MAX_CELLS && cells <= MAX_CELLS_PER_GATE * most_gates)) return by_gate_index(moments);
+    return {first_m, step_m, static_cast<std::size_t>(cells), false};
+}
 
-    RangeAxis result{axis(static_cast<std::size_t>(cells), first_m, step_m), {}};
+}  // namespace
+
+RangeAxis build_range_axis(std::span<const PresentMoment> moments) {
+    const AxisShape shape = axis_shape(moments);
+    RangeAxis result{axis(shape.cells, shape.first_m, shape.step_m), {}};
     for (const PresentMoment& moment : moments) {
-        const GeometryM g = metres(moment);
-        std::vector<std::int32_t> gates(result.range_m.size(), NO_GATE);
-        for (std::size_t cell = 0; g.gates > 0 && cell < gates.size(); ++cell) {
-            // Nearest gate centre; outside the moment's gates the cell stays empty.
-            const double k = std::floor((result.range_m[cell] - static_cast<double>(g.first_m)) / g.step_m + 0.5);
-            if (k >= 0.0 && k < g.gates) gates[cell] = static_cast<std::int32_t>(k);
+        std::vector<std::int32_t> gates(shape.cells, NO_GATE);
+        if (shape.by_gate_index) {
+            for (std::int32_t i = 0; i < static_cast<std::int32_t>(moment.gate_count); ++i) gates[i] = i;
+        } else {
+            const GeometryM g = metres(moment);
+            for (std::size_t cell = 0; g.gates > 0 && cell < gates.size(); ++cell) {
+                // Nearest gate centre; outside the moment's gates the cell stays empty.
+                const double k = std::floor((result.range_m[cell] - static_cast<double>(g.first_m)) / g.step_m + 0.5);
+                if (k >= 0.0 && k < g.gates) gates[cell] = static_cast<std::int32_t>(k);
+            }
         }
         result.gate_of_cell.push_back(std::move(gates));
     }
     return result;
 }
+
+std::size_t range_axis_cells(std::span<const PresentMoment> moments) { return axis_shape(moments).cells; }
 
 }  // namespace vorlan::nexrad

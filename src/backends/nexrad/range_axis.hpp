@@ -1,6 +1,7 @@
 // The range axis of a Level II sweep and where each moment's gates land on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,5 +30,8 @@ struct RangeAxis {
 // form, so header values cannot grow the grid beyond it.
 // `moments` must not be empty. All ranges are float32: i * step + first.
 RangeAxis build_range_axis(std::span<const PresentMoment> moments);
+
+// The length of that axis, without building it.
+std::size_t range_axis_cells(std::span<const PresentMoment> moments);
 
 }  // namespace vorlan::nexrad

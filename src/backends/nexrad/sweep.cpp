@@ -17,7 +17,6 @@
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/present_moments.hpp"
 #include "backends/nexrad/range_axis.hpp"
-#include "util/charging_step.hpp"
 #include "util/pool.hpp"
 
 namespace vorlan::nexrad {
@@ -137,13 +136,18 @@ MomentData build_moment(const DecodedSweep& sweep, std::span<const std::size_t> 
 
 }  // namespace
 
-Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut,
-                              GridBudget& budget) {
-    const std::vector<Radial>& radials = sweep.radials;
-    if (radials.empty()) return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no radials");
-    const std::vector<PresentMoment> present = present_moments(radials);
+Result<std::vector<PresentMoment>> sweep_moments(const DecodedSweep& sweep, std::size_t sweep_index) {
+    if (sweep.radials.empty())
+        return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no radials");
+    std::vector<PresentMoment> present = present_moments(sweep.radials);
     if (present.empty())
         return RadarError::malformed_record(0, "sweep " + std::to_string(sweep_index) + " has no supported moments");
+    return present;
+}
+
+Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index, const ElevationCut* cut) {
+    const std::vector<Radial>& radials = sweep.radials;
+    VORLAN_TRY_ASSIGN(present, sweep_moments(sweep, sweep_index));
 
     RangeAxis axis = build_range_axis(present);
     const std::vector<std::size_t> order =
@@ -156,15 +160,13 @@ Result<SweepData> build_sweep(const DecodedSweep& sweep, std::size_t sweep_index
     // Moments of one sweep are built in parallel too: the largest sweep alone
     // would otherwise bound the whole read.
     const auto moment_of = [&](std::size_t m) -> Result<MomentData> {
-        VORLAN_TRY(budget.charge(order.size(), axis.gate_of_cell[m].size()));
         return build_moment(sweep, order, present[m], axis.gate_of_cell[m]);
     };
     const auto spread =
         pool::spread_for_grid_bytes(radials.size() * axis.range_m.size() * present.size() * sizeof(float));
-    VORLAN_TRY_ASSIGN(moments, run_charging_step(budget, [&] {
-                          return pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread);
-                      }));
-    for (MomentData& moment : moments) built.insert_moment(std::move(moment));
+    auto moments = pool::map_index<MomentData, RadarError>(present.size(), moment_of, spread);
+    if (!moments) return std::move(moments).error();
+    for (MomentData& moment : *moments) built.insert_moment(std::move(moment));
     built.coordinates.range = std::move(axis.range_m);
 
     SweepMetadata& metadata = built.metadata;

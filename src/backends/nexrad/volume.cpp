@@ -1,23 +1,17 @@
 // Volume building: metadata on the calling thread, sweeps on the pool.
 #include "backends/nexrad/volume.hpp"
 
+#include <optional>
 #include <string>
 
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/padding.hpp"
 #include "backends/nexrad/sweep.hpp"
-#include "util/charging_step.hpp"
+#include "backends/nexrad/sweep_charge.hpp"
 #include "util/pool.hpp"
 
 namespace vorlan::nexrad {
 namespace {
-
-// The first 0.5- or 1-degree spacing code in file order, else 0.
-std::uint8_t first_spacing_code(const DecodedSweep& sweep) {
-    for (const Radial& radial : sweep.radials)
-        if (radial.azimuth_spacing == 1 || radial.azimuth_spacing == 2) return radial.azimuth_spacing;
-    return 0;
-}
 
 // Gates the sweep's radials carry, all moments together: about what its
 // grids cost to build.
@@ -27,6 +21,21 @@ std::size_t gate_count(const DecodedSweep& sweep) {
         for (const auto& moment : radial.moments)
             if (moment) gates += moment->gate_count;
     return gates;
+}
+
+// Charges every grid of the step, item by item in `order` as one worker
+// builds them, before any is made: a refusal then costs no grid and names
+// the grid one worker names. Answers the bins each item is padded onto.
+Result<std::vector<std::optional<std::size_t>>> charge_sweeps(std::span<const SweepWork> work,
+                                                              std::span<const std::size_t> order,
+                                                              IncompleteSweepPolicy policy, GridBudget& budget) {
+    std::vector<std::optional<std::size_t>> bins(work.size());
+    for (const std::size_t i : order) {
+        const auto [position, sweep] = work[i];
+        if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete) bins[i] = padded_bins(*sweep);
+        VORLAN_TRY(charge_sweep_grids(*sweep, position, bins[i], budget));
+    }
+    return bins;
 }
 
 }  // namespace
@@ -42,17 +51,14 @@ Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> 
         return gates;
     });
     const auto spread = pool::spread_for_grid_bytes(total_gates * sizeof(float));
-    // The radials stay until every sweep is built: a refused step runs again.
-    return run_charging_step(budget, [&] {
-        return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
-            const auto [position, sweep] = work[i];
-            const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
-            VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut, budget));
-            if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete)
-                VORLAN_TRY(pad_incomplete_sweep(built, first_spacing_code(*sweep), budget));
-            return built;
-        }, spread);
-    });
+    VORLAN_TRY_ASSIGN(bins, charge_sweeps(work, order, policy, budget));
+    return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
+        const auto [position, sweep] = work[i];
+        const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;
+        VORLAN_TRY_ASSIGN(built, build_sweep(*sweep, position, cut));
+        if (bins[i]) pad_incomplete_sweep(built, *bins[i]);
+        return built;
+    }, spread);
 }
 
 Result<VolumeData> build_volume(DecodedVolume volume, std::string_view source, IncompleteSweepPolicy policy,

@@ -31,7 +31,8 @@ using SweepWork = std::pair<std::size_t, const DecodedSweep*>;
 
 // build_sweep of each item (with cut `position` of `cuts` when there is
 // one), then, under Pad, padding of each partial sweep; results in item
-// order, or the error a single worker meets first.
+// order, or the error a single worker meets first. Every grid is charged to
+// `budget` before the first is made.
 Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> work,
                                                      std::span<const ElevationCut> cuts,
                                                      IncompleteSweepPolicy policy, GridBudget& budget);

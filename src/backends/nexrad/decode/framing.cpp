@@ -56,27 +56,39 @@ bool is_uncompressed_stream(std::span<const std::byte> buffer) noexcept {
     return true;
 }
 
-Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer) {
+Result<LdmRecordWalk, Level2Error> LdmRecordWalk::start(std::span<const std::byte> buffer) {
     const std::uint64_t start = has_volume_header(buffer) ? VOLUME_HEADER_BYTES : 0;
     if (buffer.size() < start + 4) return Level2Error::unsupported_record_format();
-
     ByteCursor cursor(buffer);
     (void)cursor.skip(start);
-    std::vector<RecordSpan> spans;
-    while (cursor.remaining() >= 4) {
-        const std::uint64_t control_offset = cursor.offset();
-        const auto control_word = cursor.read_be_unchecked<std::int32_t>();
-        // The magnitude as unsigned: the most negative word stands for 2^31.
-        const std::uint32_t length =
-            control_word < 0 ? 0u - static_cast<std::uint32_t>(control_word) : static_cast<std::uint32_t>(control_word);
-        auto payload = cursor.read_bytes(length);
-        if (!payload) {
-            return Level2Error::unexpected_eof(control_offset, std::uint64_t{length} + 4,
-                                               buffer.size() - control_offset);
-        }
-        spans.push_back({*payload, static_cast<std::size_t>(control_offset)});
+    return LdmRecordWalk(cursor);
+}
+
+Result<std::optional<RecordSpan>, Level2Error> LdmRecordWalk::next() {
+    if (cursor_.remaining() < 4) return std::optional<RecordSpan>();
+    const std::uint64_t control_offset = cursor_.offset();
+    const auto control_word = cursor_.read_be_unchecked<std::int32_t>();
+    // The magnitude as unsigned: the most negative word stands for 2^31.
+    const std::uint32_t length =
+        control_word < 0 ? 0u - static_cast<std::uint32_t>(control_word) : static_cast<std::uint32_t>(control_word);
+    auto payload = cursor_.read_bytes(length);
+    if (!payload) {
+        const std::uint64_t available = cursor_.remaining() + 4;
+        return Level2Error::unexpected_eof(control_offset, std::uint64_t{length} + 4, available);
     }
-    return spans;
+    return std::optional<RecordSpan>(RecordSpan{*payload, static_cast<std::size_t>(control_offset)});
+}
+
+Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer) {
+    auto walk = LdmRecordWalk::start(buffer);
+    if (!walk) return walk.error();
+    std::vector<RecordSpan> spans;
+    while (true) {
+        auto record = walk->next();
+        if (!record) return record.error();
+        if (!*record) return spans;
+        spans.push_back(**record);
+    }
 }
 
 }  // namespace vorlan::nexrad

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../util/datetime.hpp"
+#include "../../common/byte_cursor.hpp"
 #include "error.hpp"
 
 namespace vorlan::nexrad {
@@ -39,9 +40,24 @@ std::optional<std::string> header_station(std::span<const std::byte> buffer);
 // 16-bit date reaches) and under 86,400,000 milliseconds; nothing otherwise.
 std::optional<UtcDateTime> header_time(std::span<const std::byte> buffer);
 
-// The records of the buffer in buffer order (after the volume header when
-// present). Fails with UnsupportedRecordFormat when no control word fits and
-// with UnexpectedEof when a payload runs past the end; no partial list.
+// The records of a buffer one at a time, in buffer order (after the volume
+// header when present), so that a caller keeps only those it works on.
+class LdmRecordWalk {
+public:
+    // Fails with UnsupportedRecordFormat when no control word fits.
+    static Result<LdmRecordWalk, Level2Error> start(std::span<const std::byte> buffer);
+
+    // The next record, nothing after the last (one to three trailing bytes
+    // are ignored); UnexpectedEof when its payload runs past the end.
+    Result<std::optional<RecordSpan>, Level2Error> next();
+
+private:
+    explicit LdmRecordWalk(ByteCursor cursor) noexcept : cursor_(cursor) {}
+
+    ByteCursor cursor_;
+};
+
+// Every record of the walk in a list; fails as the walk does, with no partial list.
 Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer);
 
 }  // namespace vorlan::nexrad

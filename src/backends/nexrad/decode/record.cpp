@@ -1,4 +1,5 @@
-// Message streams to decoded records, one record per pool item.
+// Message streams to decoded records: records walked a window at a time,
+// merged in record order, small ones sharing a pool item.
 #include "record.hpp"
 
 #include <algorithm>
@@ -27,29 +28,98 @@ std::uint64_t gate_bytes(const Radial& radial) {
     return bytes;
 }
 
-// Keeps `radial` in `radials`, charging its gate words and, when the list
-// must grow, the room it grows by (doubled here, so that the charge is what
-// the list holds).
-Result<void> keep_radial(std::vector<Radial>& radials, Radial radial, GridBudget& budget) {
-    std::uint64_t bytes = gate_bytes(radial);
-    const std::size_t capacity = radials.capacity();
-    const std::size_t grown = radials.size() == capacity ? std::max<std::size_t>(2 * capacity, 1) : capacity;
-    bytes += (grown - capacity) * sizeof(Radial);
-    VORLAN_TRY(budget.charge_bytes(bytes, "decoded radials"));
-    radials.reserve(grown);
-    radials.push_back(std::move(radial));
+// Appends `value` to `list`, charging `held_bytes` (what the value holds
+// outside the list) and, when the list must grow, the room it grows by
+// (doubled here, so that the charge is what the list holds).
+template <class T>
+Result<void> append_charged(std::vector<T>& list, T value, std::uint64_t held_bytes, GridBudget& budget) {
+    const std::size_t capacity = list.capacity();
+    const std::size_t grown = list.size() == capacity ? std::max<std::size_t>(2 * capacity, 1) : capacity;
+    VORLAN_TRY(budget.charge_bytes(held_bytes + (grown - capacity) * sizeof(T), "decoded radials"));
+    list.reserve(grown);
+    list.push_back(std::move(value));
     return Ok{};
 }
 
-Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, ScratchBuffers& scratch, GridBudget& budget) {
+Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, std::vector<std::byte>& scratch,
+                                            GridBudget& budget) {
     try {
-        auto lease = scratch.borrow();
-        auto length = decompress_record_into(span, lease.buffer());
+        auto length = decompress_record_into(span, scratch);
         if (!length) return level2_decode_error(length.error());
-        return decode_record(std::span(lease.buffer()).first(*length), budget);
+        return decode_record(std::span(scratch).first(*length), budget);
     } catch (const std::bad_alloc&) {
         return level2_decode_error(Level2Error::decompression(span.offset, "out of memory while decoding the record"));
     }
+}
+
+// Records a window holds at most. A real volume has a few hundred and is
+// decoded in one window; a buffer of millions of empty records holds one
+// window's spans and results at a time.
+constexpr std::size_t WINDOW_RECORDS = std::size_t{1} << 14;
+// Records share a pool item until it holds this many bytes or records (each
+// still decoded, and charged, on its own): every record of a real volume but
+// its smallest is an item of its own, empty records (18 bytes each) are not
+// handed out one at a time, and records of a few bytes that may each inflate
+// to megabytes still spread over the workers.
+constexpr std::size_t MIN_ITEM_BYTES = 4096;
+constexpr std::size_t MAX_ITEM_RECORDS = 16;
+
+// Where each item of `window` starts, and its end.
+std::vector<std::size_t> item_bounds(std::span<const RecordSpan> window) {
+    std::vector<std::size_t> bounds{0};
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        bytes += window[i].payload.size() + 4;
+        if (bytes >= MIN_ITEM_BYTES || i + 1 - bounds.back() == MAX_ITEM_RECORDS || i + 1 == window.size()) {
+            bounds.push_back(i + 1);
+            bytes = 0;
+        }
+    }
+    return bounds;
+}
+
+bool holds_anything(const DecodedRecord& record) {
+    return !record.radials.empty() || record.vcp || record.volume_block || record.rda_status;
+}
+
+// The records of one window that hold anything, in record order. The
+// budget's charge after a window does not hang on the order its items ran
+// in, so only a window that met a refusal runs again in order.
+Result<std::vector<DecodedRecord>> decode_window(std::span<const RecordSpan> window, ScratchBuffers& scratch,
+                                                 GridBudget& budget) {
+    const std::vector<std::size_t> bounds = item_bounds(window);
+    auto items = run_charging_step(budget, [&] {
+        // Items start in file order: the largest records (of the first,
+        // super-resolution sweeps) come early anyway, and starting them all
+        // at once would grow every worker's buffer to the largest size early
+        // and raise the peak.
+        const auto item = [&](std::size_t k) -> Result<std::vector<DecodedRecord>> {
+            std::vector<DecodedRecord> kept;
+            auto lease = scratch.borrow();
+            for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+                VORLAN_TRY_ASSIGN(record, decompress_and_decode(window[i], lease.buffer(), budget));
+                if (holds_anything(record)) kept.push_back(std::move(record));
+            }
+            return kept;
+        };
+        return pool::map_index<std::vector<DecodedRecord>, RadarError>(bounds.size() - 1, item);
+    });
+    if (!items) return std::move(items).error();
+    std::vector<DecodedRecord> records;
+    for (auto& kept : *items)
+        for (DecodedRecord& record : kept) records.push_back(std::move(record));
+    return records;
+}
+
+// The next window of the walk; empty after the last record.
+Result<std::vector<RecordSpan>, Level2Error> next_window(LdmRecordWalk& walk, std::vector<RecordSpan> window) {
+    window.clear();
+    while (window.size() < WINDOW_RECORDS) {
+        VORLAN_TRY_ASSIGN(record, walk.next());
+        if (!record) break;
+        window.push_back(*record);
+    }
+    return window;
 }
 
 }  // namespace
@@ -58,7 +128,8 @@ Result<DecodedRecord> decode_record(std::span<const std::byte> stream, GridBudge
     DecodedRecord record;
     std::optional<RadarError> refused;
     const auto keep = [&](Radial radial) {
-        auto charged = keep_radial(record.radials, std::move(radial), budget);
+        const std::uint64_t gates = gate_bytes(radial);
+        auto charged = append_charged(record.radials, std::move(radial), gates, budget);
         if (!charged) {
             refused = std::move(charged).error();
             return false;
@@ -85,16 +156,34 @@ Result<DecodedRecord> decode_record(std::span<const std::byte> stream, GridBudge
     return record;
 }
 
-Result<std::vector<DecodedRecord>> decode_records_parallel(std::span<const RecordSpan> spans, GridBudget& budget) {
-    return run_charging_step(budget, [&] {
-        ScratchBuffers scratch;
-        // Records start in file order: the largest (of the first,
-        // super-resolution sweeps) come early anyway, and starting them all at
-        // once would grow every worker's buffer to the largest size early and
-        // raise the peak.
-        return pool::map_index<DecodedRecord, RadarError>(
-            spans.size(), [&](std::size_t i) { return decompress_and_decode(spans[i], scratch, budget); });
-    });
+Result<void> merge_record(DecodedRecords& records, DecodedRecord record, GridBudget& budget) {
+    if (!record.radials.empty()) VORLAN_TRY(append_charged(records.radials, std::move(record.radials), 0, budget));
+    if (!records.vcp && record.vcp) records.vcp = std::move(record.vcp);
+    if (!records.volume_block && record.volume_block) records.volume_block = record.volume_block;
+    if (!records.rda_status && record.rda_status) records.rda_status = std::move(record.rda_status);
+    return Ok{};
+}
+
+Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer, GridBudget& budget) {
+    auto walk = LdmRecordWalk::start(buffer);
+    if (!walk) return level2_decode_error(walk.error());
+    // The whole framing first: a buffer cut short fails before any record is decoded.
+    for (LdmRecordWalk check = *walk;;) {
+        auto record = check.next();
+        if (!record) return level2_decode_error(record.error());
+        if (!*record) break;
+    }
+    DecodedRecords records;
+    ScratchBuffers scratch;
+    std::vector<RecordSpan> window;
+    while (true) {
+        auto next = next_window(*walk, std::move(window));
+        if (!next) return level2_decode_error(next.error());
+        window = std::move(next).value();
+        if (window.empty()) return records;
+        VORLAN_TRY_ASSIGN(decoded, decode_window(window, scratch, budget));
+        for (DecodedRecord& record : decoded) VORLAN_TRY(merge_record(records, std::move(record), budget));
+    }
 }
 
 }  // namespace vorlan::nexrad

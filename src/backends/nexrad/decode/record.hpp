@@ -23,16 +23,33 @@ struct DecodedRecord {
     std::optional<RdaStatus> rda_status;
 };
 
+// What the records of an archive hold together, merged in record order.
+struct DecodedRecords {
+    std::vector<std::vector<Radial>> radials;  // record order; lists only for records that held radials
+    std::optional<VcpMessage> vcp;             // each of these the first met
+    std::optional<SiteConstants> volume_block;
+    std::optional<RdaStatus> rda_status;
+};
+
 // Decodes one message stream, each radial charged to `budget` (its record
 // and its gate words) before it is kept. Fails as parse_messages fails (as
 // Decode) or with the budget's refusal.
 Result<DecodedRecord> decode_record(std::span<const std::byte> stream, GridBudget& budget);
 
-// decompress_record then decode_record of every span on the process-wide
-// pool, results in span order; each decompressed stream is released once its
-// record is decoded. The first failure stored by any worker is the result
-// (no partial list); running out of memory is a Decompression failure of the
-// record concerned. Decoder failures come back as Decode.
-Result<std::vector<DecodedRecord>> decode_records_parallel(std::span<const RecordSpan> spans, GridBudget& budget);
+// Appends `record` to `records`: its radials as one more list (the room the
+// list of lists grows by charged to `budget` first), its pattern, site
+// constants and status where none came before. A record that holds nothing
+// leaves nothing behind.
+Result<void> merge_record(DecodedRecords& records, DecodedRecord record, GridBudget& budget);
+
+// decompress_record then decode_record of every LDM record of `buffer` on the
+// process-wide pool, merged in record order; each decompressed stream is
+// released once its record is decoded, and only a window of records is held
+// at a time, so what the buffer costs beyond its own bytes is what its
+// records keep. A framing failure comes before any record is decoded; then
+// the failure of the first record that fails, as on one worker, is the
+// result (no partial result); running out of memory is a Decompression
+// failure of the record concerned. Decoder failures come back as Decode.
+Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer, GridBudget& budget);
 
 }  // namespace vorlan::nexrad

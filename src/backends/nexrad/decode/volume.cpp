@@ -10,37 +10,24 @@
 namespace vorlan::nexrad {
 namespace {
 
-Result<std::vector<DecodedRecord>> decode_buffer(std::span<const std::byte> buffer, GridBudget& budget) {
-    if (is_uncompressed_stream(buffer)) {
-        VORLAN_TRY_ASSIGN(record, decode_record(buffer.subspan(VOLUME_HEADER_BYTES), budget));
-        std::vector<DecodedRecord> records;
-        records.push_back(std::move(record));
-        return records;
-    }
-    auto spans = split_ldm_records(buffer);
-    if (!spans) return level2_decode_error(spans.error());
-    return decode_records_parallel(*spans, budget);
+Result<DecodedRecords> decode_buffer(std::span<const std::byte> buffer, GridBudget& budget) {
+    if (!is_uncompressed_stream(buffer)) return decode_records_parallel(buffer, budget);
+    VORLAN_TRY_ASSIGN(record, decode_record(buffer.subspan(VOLUME_HEADER_BYTES), budget));
+    DecodedRecords records;
+    VORLAN_TRY(merge_record(records, std::move(record), budget));
+    return records;
 }
 
-Result<DecodedVolume, Level2Error> assemble(std::vector<DecodedRecord> records) {
-    std::optional<VcpMessage> vcp;
+Result<DecodedVolume, Level2Error> assemble(DecodedRecords records) {
     DecodedVolume volume{};
-    std::vector<std::vector<Radial>> radials;
-    radials.reserve(records.size());
-    bool any_radial = false;
-    for (DecodedRecord& record : records) {
-        any_radial = any_radial || !record.radials.empty();
-        radials.push_back(std::move(record.radials));
-        if (!vcp && record.vcp) vcp = std::move(record.vcp);
-        if (!volume.volume_block && record.volume_block) volume.volume_block = record.volume_block;
-        if (!volume.rda_status && record.rda_status) volume.rda_status = record.rda_status;
+    if (!records.vcp) {
+        if (records.radials.empty()) return Level2Error::missing_vcp();
+        records.vcp = synthesise_vcp(records.radials);
     }
-    if (!vcp) {
-        if (!any_radial) return Level2Error::missing_vcp();
-        vcp = synthesise_vcp(radials);
-    }
-    volume.vcp = std::move(*vcp);
-    volume.sweeps = split_sweeps(radials);
+    volume.vcp = std::move(*records.vcp);
+    volume.volume_block = records.volume_block;
+    volume.rda_status = std::move(records.rda_status);
+    volume.sweeps = split_sweeps(records.radials);
     return volume;
 }
 

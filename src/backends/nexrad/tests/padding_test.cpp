@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "backends/nexrad/padding.hpp"
+#include "radial_fixtures.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -31,8 +32,9 @@ SweepData built_sweep(std::vector<float> azimuths, std::vector<double> times = {
 }
 
 void pad(SweepData& sweep, std::uint8_t spacing_code) {
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    ASSERT_TRUE(pad_incomplete_sweep(sweep, spacing_code, budget));
+    const auto bins = padding_bin_count(spacing_code, sweep.coordinates.azimuth);
+    ASSERT_TRUE(bins);
+    pad_incomplete_sweep(sweep, *bins);
 }
 
 std::vector<float> steps_of(std::size_t count, float start, float step) {
@@ -71,35 +73,20 @@ TEST(PadIncompleteSweep, FillsAFullCircleOfHalfDegreeBins) {
     EXPECT_FALSE(sweep.metadata.is_complete);
 }
 
-TEST(PadIncompleteSweep, APaddedGridPastTheReadsBudgetLeavesTheSweepAsBuilt) {
-    SweepData sweep = built_sweep(steps_of(300, 0.0f, 0.5f));
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells - 1000, 1));
-    auto refused = pad_incomplete_sweep(sweep, 1, budget);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text.rfind("grid (720, 2) would take this read past its bound", 0), 0u)
-        << refused.error().text;
-    EXPECT_EQ(sweep.coordinates.azimuth.size(), 300u);
-    EXPECT_EQ(sweep.moments.at("DBZH").data.rows(), 300u);
-}
-
-TEST(PadIncompleteSweep, SweepsWithEnoughRaysOrNoBinCountStayAsBuilt) {
+TEST(PaddedBins, OnlyWhenTheSweepHoldsFewerRaysThanBins) {
     struct Case {
         const char* what;
-        std::vector<float> azimuths;
-        std::uint8_t spacing;
+        DecodedSweep sweep;
+        std::optional<std::size_t> bins;
     };
     const Case cases[] = {
-        {"700 rays at 1-degree spacing", steps_of(700, 0.0f, 0.5f), 2},
-        {"5-degree steps", steps_of(30, 0.0f, 5.0f), 0},
-        {"one ray", {42.0f}, 0},
+        {"300 rays at 0.5-degree spacing", testing::ring(300, 0.0f, 0.5f, false, 1), 720},
+        {"100 one-degree steps", testing::ring(100, 0.0f, 1.0f, false), 360},
+        {"700 rays at 1-degree spacing", testing::ring(700, 0.0f, 0.5f, false, 2), std::nullopt},
+        {"5-degree steps", testing::ring(30, 0.0f, 5.0f, false), std::nullopt},
+        {"one ray", testing::ring(1, 42.0f, 0.0f, false), std::nullopt},
     };
-    for (const Case& c : cases) {
-        SweepData sweep = built_sweep(c.azimuths);
-        pad(sweep, c.spacing);
-        EXPECT_EQ(sweep.coordinates.azimuth, c.azimuths) << c.what;
-        EXPECT_EQ(sweep.moments.at("DBZH").data.rows(), c.azimuths.size()) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(padded_bins(c.sweep), c.bins) << c.what;
 }
 
 TEST(PadIncompleteSweep, TheFirstRayOfABinOwnsIt) {

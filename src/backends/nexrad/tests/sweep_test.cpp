@@ -14,8 +14,7 @@ using testing::radial;
 using testing::sweep_of;
 
 SweepData built(const DecodedSweep& sweep, const ElevationCut* cut = nullptr) {
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto result = build_sweep(sweep, 0, cut, budget);
+    auto result = build_sweep(sweep, 0, cut);
     EXPECT_TRUE(result) << result.error().display();
     return std::move(result).value();
 }
@@ -163,20 +162,11 @@ TEST(BuildSweep, MomentRecordsCarryTheTableMetadata) {
     EXPECT_FALSE(moment.level_encoding);
 }
 
-TEST(BuildSweep, GridsPastTheReadsBudgetAreRefused) {
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    ASSERT_TRUE(budget.charge(RADAR_GRID_BOUND.base_cells, 1));
-    auto refused = build_sweep(sweep_of({radial(0.0f)}), 0, nullptr, budget);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, ErrorKind::DataConversion);
-}
-
 TEST(BuildSweep, RefusesSweepsWithoutRadialsOrMoments) {
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto empty = build_sweep(sweep_of({}), 4, nullptr, budget);
+    auto empty = build_sweep(sweep_of({}), 4, nullptr);
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().display(), "Malformed record at offset 0: sweep 4 has no radials");
-    auto bare = build_sweep(sweep_of({radial(0.0f, std::nullopt)}), 3, nullptr, budget);
+    auto bare = build_sweep(sweep_of({radial(0.0f, std::nullopt)}), 3, nullptr);
     ASSERT_FALSE(bare);
     EXPECT_EQ(bare.error().display(), "Malformed record at offset 0: sweep 3 has no supported moments");
 }

@@ -94,30 +94,77 @@ TEST(DecodeRecord, Msg31RadialCopiesPresentMomentsAndHeader) {
     for (std::size_t k : {2, 4, 5, 6}) EXPECT_FALSE(r.moments[k]);
 }
 
-TEST(DecodeRecordsParallel, KeepsSpanOrderAndFailsOnAnyCorruptRecord) {
-    std::vector<Bytes> payloads;
-    for (std::uint16_t n = 1; n <= 6; ++n) {
-        testing::Msg31Header header;
-        header.azimuth_number = n;
-        payloads.emplace_back().append(testing::bzip2(radial_frame(header, {moment_block({"REF"})})));
-    }
-    std::vector<RecordSpan> spans;
-    for (std::size_t i = 0; i < payloads.size(); ++i) spans.push_back({payloads[i], 100 * i});
+Bytes radial_record(std::uint16_t azimuth_number) {
+    testing::Msg31Header header;
+    header.azimuth_number = azimuth_number;
+    return testing::ldm_record(testing::bzip2(radial_frame(header, {moment_block({"REF"})})));
+}
+
+// The azimuth numbers of every radial merged, in order.
+std::vector<std::uint16_t> azimuth_numbers(const DecodedRecords& records) {
+    std::vector<std::uint16_t> numbers;
+    for (const auto& radials : records.radials)
+        for (const Radial& radial : radials) numbers.push_back(radial.azimuth_number);
+    return numbers;
+}
+
+TEST(DecodeRecordsParallel, KeepsRecordOrderAndFailsOnAnyCorruptRecord) {
+    Bytes buffer = testing::ar2v_header();
+    for (std::uint16_t n = 1; n <= 6; ++n) buffer.append(radial_record(n));
     GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto records = decode_records_parallel(spans, budget);
+    auto records = decode_records_parallel(buffer, budget);
     ASSERT_TRUE(records) << records.error().display();
-    ASSERT_EQ(records->size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ((*records)[i].radials.at(0).azimuth_number, i + 1);
+    EXPECT_EQ(azimuth_numbers(*records), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6}));
 
-    Bytes broken;
-    broken.text("BZh9").zeros(40);
-    spans[2] = {broken, 4242};
-    records = decode_records_parallel(spans, budget);
+    Bytes broken = testing::ar2v_header();
+    broken.append(radial_record(1)).append(radial_record(2));
+    const std::size_t offset = broken.bytes().size();
+    Bytes corrupt;
+    corrupt.text("BZh9").zeros(40);
+    broken.append(testing::ldm_record(corrupt)).append(radial_record(4));
+    records = decode_records_parallel(broken, budget);
     ASSERT_FALSE(records);
-    EXPECT_EQ(records.error().display(),
-              "Decode error: bzip2 decompression failed at record offset 4242: bzip2: invalid data");
+    EXPECT_EQ(records.error().display(), "Decode error: bzip2 decompression failed at record offset " +
+                                             std::to_string(offset) + ": bzip2: invalid data");
+}
 
-    EXPECT_TRUE(decode_records_parallel({}, budget)->empty());
+// Records are walked a window at a time and empty ones share pool items: a
+// stream of many thousands of empty records keeps its radials in order, and
+// fails at the first bad record however far in, framing before anything.
+TEST(DecodeRecordsParallel, ManyEmptyRecordsKeepNothingAndOrderHolds) {
+    Bytes nothing;  // bzip2 of no bytes
+    nothing.text("BZh9").u8(0x17).text("rE8P").u8(0x90).zeros(4);
+    const Bytes empty = testing::ldm_record(nothing);
+    const auto empties = [&](Bytes& buffer, int count) {
+        for (int i = 0; i < count; ++i) buffer.append(empty);
+    };
+    Bytes buffer = testing::ar2v_header();
+    buffer.append(radial_record(1));
+    empties(buffer, 20000);
+    buffer.append(radial_record(2));
+    empties(buffer, 30000);
+    buffer.append(radial_record(3));
+    GridBudget budget(RADAR_GRID_BOUND, buffer.bytes().size());
+    auto records = decode_records_parallel(buffer, budget);
+    ASSERT_TRUE(records) << records.error().display();
+    EXPECT_EQ(azimuth_numbers(*records), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(records->radials.size(), 3u);
+    EXPECT_FALSE(records->vcp);
+
+    Bytes late_fault = buffer;
+    const std::size_t offset = late_fault.bytes().size();
+    late_fault.append(testing::ldm_record({}));
+    empties(late_fault, 10);
+    records = decode_records_parallel(late_fault, budget);
+    ASSERT_FALSE(records);
+    EXPECT_EQ(records.error().display(), "Decode error: bzip2 decompression failed at record offset " +
+                                             std::to_string(offset) + ": decompression not finished but EOF reached");
+
+    late_fault.i32(100);
+    records = decode_records_parallel(late_fault, budget);
+    ASSERT_FALSE(records);
+    const std::string text = records.error().display();
+    EXPECT_TRUE(text.starts_with("Decode error: unexpected EOF at offset ")) << text;
 }
 
 // Decoded radials count against the read's bound like grids: a record of
