@@ -2,7 +2,8 @@
 call in a fresh interpreter, against the most a read of crafted input may take (1.5 GiB).
 
 Usage: python bench/bad_input_bench.py [THREADS [PREFIX]]   (THREADS sets VORLAN_NUM_THREADS, default or "-": the
-pool's own; PREFIX keeps the inputs whose name starts with it)
+pool's own; two counts such as 1,8 run each call on both and print the ratio of their wall times; PREFIX keeps the
+inputs whose name starts with it)
 The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
 inputs are built from the test data and the bad-input files (python/tests/crafted_level2.py, crafted_sigmet.py,
 made_volumes.py) into a temporary folder.
@@ -37,7 +38,9 @@ def peak_mib():
     for line in open("/proc/self/status"):
         if line.startswith("VmHWM:"):
             return int(line.split()[1]) / 1024
-function, form, paths, keywords = sys.argv[1], sys.argv[2], sys.argv[3].split(","), json.loads(sys.argv[4])
+function, form, paths = sys.argv[1], sys.argv[2], sys.argv[3].split(",")
+# JSON has no tuples: an out_shape comes as a list.
+keywords = {key: tuple(value) if isinstance(value, list) else value for key, value in json.loads(sys.argv[4]).items()}
 if form == "path":
     arg = paths[0]
 elif form == "bytes":
@@ -81,6 +84,13 @@ def crafted_inputs(folder):
     legacy = (TESTDATA / "nexrad-level2" / "unwrapped" / "KLOT19950413_132143").read_bytes()
     built["KLOT19950413-wide-doppler-gates"] = [
         write("KLOT19950413-wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy))]
+    built["KLBB20160601-empty-records"] = [
+        write("KLBB20160601-empty-records", crafted_level2.empty_records_after_first(klbb))]
+    tiny_radials = crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)
+    built["tiny-radials"] = [write("tiny-radials", tiny_radials)]
+    for damaged in (20, 252):
+        built[f"tiny-radials-record-{damaged}-damaged"] = [
+            write(f"tiny-radials-record-{damaged}-damaged", crafted_level2.with_crc_flipped(tiny_radials, damaged))]
     empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
     for name, make in crafted_sigmet.VARIANTS.items():
         built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
@@ -110,6 +120,15 @@ def cases(built):
         ("zeros-16MiB", "read_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),
+        *[("KLBB20160601-empty-records", function, "bytes",
+           built["KLBB20160601-empty-records"], keywords) for function, keywords in [
+            ("decode_nexrad_sweep_moment", {"moment": "REF", "out_shape": (5400, 1832), "dtype": "u1"}),
+            ("decode_nexrad_sweep_moment", {"moment": "REF", "out_shape": (100, 1832), "dtype": "u1"}),
+            ("nexrad_sweep_moment_encoding", {})]],
+        *[(name, "nexrad_sweep_moment_encoding", "bytes", built[name], {})
+          for name in ["tiny-radials", "tiny-radials-record-20-damaged", "tiny-radials-record-252-damaged"]],
+        ("tiny-radials", "decode_nexrad_sweep_moment", "bytes", built["tiny-radials"],
+         {"moment": "REF", "out_shape": (720, 1840), "dtype": "u1"}),
         ("KLOT20220317-one-radial-sweeps", "read_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], pad),
         ("chunks_KLOT-one-radial-sweeps", "read_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"],
          pad),
@@ -137,22 +156,29 @@ def measure(function, form, paths, keywords, env):
 
 
 def main():
-    env = dict(os.environ)
-    if len(sys.argv) > 1 and sys.argv[1] != "-":
-        env["VORLAN_NUM_THREADS"] = sys.argv[1]
+    counts = sys.argv[1].split(",") if len(sys.argv) > 1 and sys.argv[1] != "-" else [None]
+    envs = [dict(os.environ, **({"VORLAN_NUM_THREADS": count} if count else {})) for count in counts]
     prefix = sys.argv[2] if len(sys.argv) > 2 else ""
-    print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'wall s':>7} {'cpu s':>7} {'peak MiB':>9} "
-          f"{'limit':>7}  outcome")
+    compared = len(counts) == 2
+    times = f"{'wall s':>7} {'wall s':>7} {f'{counts[1]}/{counts[0]}':>5}" if compared else f"{'wall s':>7}"
+    print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {times} {'cpu s':>7} {'peak MiB':>9} {'limit':>7}  "
+          "outcome")
     with tempfile.TemporaryDirectory() as folder:
         built = crafted_inputs(pathlib.Path(folder))
         for name, function, form, paths, keywords in cases(built):
             if not name.startswith(prefix):
                 continue
             size = sum(path.stat().st_size for path in paths)
-            row = measure(function, form, paths, keywords, env)
+            rows = [measure(function, form, paths, keywords, env) for env in envs]
+            walls = " ".join(f"{row['wall_s']:7.2f}" for row in rows)
+            if compared:
+                walls += f" {rows[1]['wall_s'] / rows[0]['wall_s']:5.2f}"
+            row = rows[-1]
+            outcomes = {other["outcome"] for other in rows}
+            outcome = row["outcome"] if len(outcomes) == 1 else " | ".join(other["outcome"][:70] for other in rows)
             mode = keywords.get("incomplete_sweep", "")
-            print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {row['wall_s']:7.2f} {row['cpu_s']:7.2f} "
-                  f"{row['peak_mib']:9.0f} {PEAK_LIMIT_MIB:7}  {row['outcome'][:150]}", flush=True)
+            print(f"{name:34} {function:28} {mode:4} {size / MIB:7.2f} {walls} {row['cpu_s']:7.2f} "
+                  f"{max(other['peak_mib'] for other in rows):9.0f} {PEAK_LIMIT_MIB:7}  {outcome[:150]}", flush=True)
 
 
 if __name__ == "__main__":

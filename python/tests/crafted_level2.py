@@ -146,3 +146,20 @@ def empty_records_after_first(archive, count=6_600_000):
     first = start + 4 + abs(int.from_bytes(archive[start:start + 4], "big", signed=True))
     empty = bz2.compress(b"")
     return archive[:first] + (len(empty).to_bytes(4, "big", signed=True) + empty) * count + archive[first:]
+
+
+def records_of_radials(frame, per_record, records):
+    """`records` LDM records of `per_record` copies of `frame` each."""
+    packed = bz2.compress(frame * per_record)
+    return (len(packed).to_bytes(4, "big", signed=True) + packed) * records
+
+
+def with_crc_flipped(span, index):
+    """The LDM record stream `span` with a bit of record `index`'s bzip2 stream CRC flipped (the third byte from
+    its end), so that the record fails only once it is inflated."""
+    data, at = bytearray(span), 0
+    for _ in range(index + 1):
+        length = abs(int.from_bytes(data[at:at + 4], "big", signed=True))
+        at += 4 + length
+    data[at - 3] ^= 1
+    return bytes(data)

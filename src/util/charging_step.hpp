@@ -1,12 +1,18 @@
 // Parallel steps that charge a GridBudget, refused as on one worker.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "grid_budget.hpp"
 #include "pool.hpp"
 
 namespace vorlan {
+
+// What a refused first run must have charged (and so built, then freed) for
+// handing its pages back to pay: a few milliseconds are worth a gigabyte
+// held by the workers' arenas, not a few megabytes.
+inline constexpr std::uint64_t HAND_BACK_FROM_CELLS = std::uint64_t{16} << 20;
 
 // Runs step(), a parallel step whose items charge `budget`. Which grid the
 // budget refuses hangs on the order the items charged in, so a step that met
@@ -18,7 +24,12 @@ template <class Step>
 std::invoke_result_t<Step&> run_charging_step(GridBudget& budget, Step&& step) {
     GridBudget::StepMark mark(budget);
     if (!mark.outermost()) return step();
-    return pool::run_bounded_step(step, [&] { return mark.refused(); }, [&] { mark.rewind(); });
+    const std::uint64_t charged_before = budget.charged_cells();
+    return pool::run_bounded_step(step, [&] { return mark.refused(); }, [&] {
+        const bool built_much = budget.charged_cells() - charged_before >= HAND_BACK_FROM_CELLS;
+        mark.rewind();
+        if (built_much) pool::detail::hand_back_freed_memory();
+    });
 }
 
 }  // namespace vorlan
