@@ -195,12 +195,13 @@ Result<std::vector<T>, E> map_index(std::size_t n, Body&& body, Spread spread = 
 // committed, and commit(i, T&&) -> Result<void, E> for every item in index
 // order, one at a time, on whichever lane finished the item that let it
 // commit. The first failed commit ends the step with its failure and no item
-// starts after it. Whatever limit commit checks (a budget, a count) is met at
+// starts after it; nor after an item whose value fails(value) says must fail
+// its commit. Whatever limit commit checks (a budget, a count) is met at
 // the same item on any number of workers, and at most `lookahead` values wait
 // uncommitted (plus one in each running item), so that a step of millions of
 // items keeps only what commit keeps.
-template <class T, class E, class Compute, class Commit>
-Result<void, E> compute_and_commit_in_order(std::size_t n, std::size_t lookahead, Compute&& compute,
+template <class T, class E, class Compute, class Fails, class Commit>
+Result<void, E> compute_and_commit_in_order(std::size_t n, std::size_t lookahead, Compute&& compute, Fails&& fails,
                                             Commit&& commit) {
     struct Stopped {};
     struct Slot {
@@ -253,8 +254,10 @@ Result<void, E> compute_and_commit_in_order(std::size_t n, std::size_t lookahead
             wait_for_room(i);
             if (stopped.load()) return Stopped{};
             slots[i % window].value.emplace(compute(i));
+            const bool failing = fails(*slots[i % window].value);
             slots[i % window].ready.store(true);
             commit_ready();
+            if (failing) return Stopped{};
         } catch (...) {
             // Lanes waiting on the items this one holds up must see the stop.
             stopped.store(true);

@@ -78,7 +78,8 @@ TEST(Pool, CommitsInIndexOrderWithinTheWindow) {
         if (i == 1500) return RadarError::decode("commit 1500");
         return Ok{};
     };
-    auto outcome = compute_and_commit_in_order<std::size_t, RadarError>(n, window, compute, commit);
+    const auto never = [](const std::size_t&) { return false; };
+    auto outcome = compute_and_commit_in_order<std::size_t, RadarError>(n, window, compute, never, commit);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().display(), "Decode error: commit 1500");
     ASSERT_EQ(order.size(), 1501u);
@@ -89,7 +90,7 @@ TEST(Pool, CommitsInIndexOrderWithinTheWindow) {
     order.clear();
     committed = 0;
     auto all = compute_and_commit_in_order<std::size_t, RadarError>(
-        n, window, compute, [&](std::size_t i, std::size_t&& value) -> Result<void> {
+        n, window, compute, never, [&](std::size_t i, std::size_t&& value) -> Result<void> {
             order.push_back(value / 3);
             committed = i + 1;
             return Ok{};
@@ -107,8 +108,30 @@ TEST(Pool, AThrowingItemReleasesTheItemsWaitingOnIt) {
         return 0;
     };
     EXPECT_THROW((compute_and_commit_in_order<int, RadarError>(
-                     200, 2, compute, [](std::size_t, int&&) -> Result<void> { return Ok{}; })),
+                     200, 2, compute, [](const int&) { return false; },
+                     [](std::size_t, int&&) -> Result<void> { return Ok{}; })),
                  std::runtime_error);
+}
+
+// An item whose value is sure to fail its commit stops new items at once,
+// though the slow item before it holds up the commits: only the items
+// already running go on.
+TEST(Pool, AValueSureToFailStopsNewItems) {
+    std::atomic<std::size_t> started{0};
+    const auto compute = [&](std::size_t i) {
+        ++started;
+        std::this_thread::sleep_for(i == 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(1));
+        return i;
+    };
+    auto outcome = compute_and_commit_in_order<std::size_t, RadarError>(
+        100'000, 100'000, compute, [](const std::size_t& value) { return value == 1; },
+        [](std::size_t i, std::size_t&&) -> Result<void> {
+            if (i == 1) return RadarError::decode("item 1");
+            return Ok{};
+        });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().display(), "Decode error: item 1");
+    EXPECT_LE(started.load(), 2 + 2 * thread_count());
 }
 
 TEST(Pool, StartOrderLeavesValuesInIndexOrder) {

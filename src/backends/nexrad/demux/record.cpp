@@ -138,9 +138,9 @@ Result<void> write_stream_rows(OutputWords& output, const MomentRequest& request
 Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> stream,
                                 const std::function<bool(std::uint64_t)>& room_for) {
     VORLAN_TRY_ASSIGN(radials, read_moment_blocks(stream, request.kind));
+    if (radials.size() > request.rows) return too_many_radials(radials.size(), request.rows);
     RecordRows record;
     record.radial_count = radials.size();
-    if (record.radial_count > request.rows) return record;
     const std::uint64_t word_bytes = record.radial_count * request.gates * (request.output_width / 8);
     record.held_bytes = word_bytes + (sort_by_azimuth ? record.radial_count * sizeof(float) : 0);
     Result<SourceEncoding> encoding = SourceEncoding{};

@@ -35,10 +35,11 @@ struct RecordRows {
 Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const MomentOfRadial> radials,
                                          const MomentRequest& request);
 
-// One record of a span: walks `stream` and, unless its radials alone pass
-// request.rows, checks that each can be written. When room_for(bytes) grants
-// what its rows (and azimuths, when sorting) take, they are written too;
-// otherwise `words` stays empty. Runs on any thread; reads `stream` only.
+// One record of a span: walks `stream`, fails with too_many_radials when its
+// radials alone pass request.rows, and checks that each can be written. When
+// room_for(bytes) grants what its rows (and azimuths, when sorting) take,
+// they are written too; otherwise `words` stays empty. Runs on any thread;
+// reads `stream` only.
 Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> stream,
                                 const std::function<bool(std::uint64_t)>& room_for);
 

@@ -24,8 +24,9 @@ namespace vorlan::nexrad::demux {
 inline constexpr std::size_t BLOCKLESS_PAYLOAD_BYTES = 32;
 inline constexpr std::size_t RUN_RECORDS = 256;
 // Runs decoded ahead of the next one handed on, whatever the number of
-// workers: what waits is bounded by them.
-inline constexpr std::size_t RUNS_AHEAD = 16;
+// workers, so that what waits is bounded: enough that a lane held up (by a
+// large record, or by a loaded machine) leaves the others work.
+inline constexpr std::size_t RUNS_AHEAD = 64;
 
 // The first record of each run, then records.size().
 inline std::vector<std::size_t> record_run_starts(std::span<const RecordSpan> records) {
@@ -53,8 +54,7 @@ inline Result<std::span<const std::byte>> inflate_record(std::span<const RecordS
 // workers, and hand_on(i, Result<T>&&) -> Result<void> for each in record
 // order, one at a time. The first failed hand_on ends the step with its
 // failure, which is thus met at the same record on any number of workers;
-// a record that failed to inflate or in per_record is the last of its run
-// decoded. The stream is reused once per_record returns.
+// no record is decoded after one that failed to inflate or in per_record. The stream is reused once per_record returns.
 template <class T, class PerRecord, class HandOn>
 Result<void> for_each_record_in_order(std::span<const RecordSpan> records, PerRecord&& per_record,
                                       HandOn&& hand_on) {
@@ -75,8 +75,9 @@ Result<void> for_each_record_in_order(std::span<const RecordSpan> records, PerRe
         for (std::size_t k = 0; k < outcomes.size(); ++k) VORLAN_TRY(hand_on(starts[run] + k, std::move(outcomes[k])));
         return Ok{};
     };
+    const auto ends_failing = [](const std::vector<Result<T>>& outcomes) { return !outcomes.back(); };
     return pool::compute_and_commit_in_order<std::vector<Result<T>>, RadarError>(starts.size() - 1, RUNS_AHEAD,
-                                                                                 decode_run, hand_on_run);
+                                                                                 decode_run, ends_failing, hand_on_run);
 }
 
 }  // namespace vorlan::nexrad::demux

@@ -67,7 +67,6 @@ public:
     template <class Redecode>
     Result<void> place(RecordRows&& record, Redecode&& redecode) {
         const std::uint64_t count = record.radial_count;
-        if (count > request_.rows) return too_many_radials(count, request_.rows);
         radials_ += count;
         if (radials_ > request_.rows) return too_many_radials(radials_, request_.rows);
         if (record.unwritable) return std::move(*record.unwritable);

@@ -178,19 +178,20 @@ TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
     // Too wide for the rows: refused whether written or not.
     const auto narrow = make_request(MomentKind::Reflectivity, 10, 3, 8);
     for (const bool has_room : {true, false}) {
-        auto refused = demux_record(narrow, false, msg31_stream(six), [&](std::uint64_t) { return has_room; });
-        ASSERT_TRUE(refused);
-        ASSERT_TRUE(refused->unwritable);
-        EXPECT_FALSE(refused->words);
-        EXPECT_NE(refused->unwritable->text.find("moment has 4 gates"), std::string::npos);
+        auto unwritable = demux_record(narrow, false, msg31_stream(six), [&](std::uint64_t) { return has_room; });
+        ASSERT_TRUE(unwritable);
+        ASSERT_TRUE(unwritable->unwritable);
+        EXPECT_FALSE(unwritable->words);
+        EXPECT_NE(unwritable->unwritable->text.find("moment has 4 gates"), std::string::npos);
     }
 
-    // More radials than rows: counted, nothing asked for or written.
+    // More radials than rows: refused, nothing asked for.
     asked.clear();
-    auto counted = demux_record(make_request(MomentKind::Reflectivity, 5, 4, 8), false, msg31_stream(six), room);
-    ASSERT_TRUE(counted);
-    EXPECT_EQ(counted->radial_count, 6u);
-    EXPECT_FALSE(counted->words);
+    auto refused = demux_record(make_request(MomentKind::Reflectivity, 5, 4, 8), false, msg31_stream(six), room);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+              "input holds 6 MSG_31 radials but the requested out_shape only has 5 rays — widen the ray dimension "
+              "(vorlan never drops radials silently)");
     EXPECT_TRUE(asked.empty());
 }
 
