@@ -10,8 +10,9 @@
 namespace vorlan {
 
 // What a refused first run must have charged (and so built, then freed) for
-// handing its pages back to pay: a few milliseconds are worth a gigabyte
-// held by the workers' arenas, not a few megabytes.
+// handing its pages back to pay: that takes milliseconds on a fragmented
+// heap, worth it for the 64 MiB or more the workers' arenas would keep, not
+// for a refusal that built little.
 inline constexpr std::uint64_t HAND_BACK_FROM_CELLS = std::uint64_t{16} << 20;
 
 // Runs step(), a parallel step whose items charge `budget`. Which grid the

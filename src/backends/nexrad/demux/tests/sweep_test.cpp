@@ -42,23 +42,16 @@ std::vector<T> first_gates(const OutputWords& words) {
 }
 
 TEST(DecodeSweepMoment, StitchesRecordsInRecordOrderThenFills) {
-    const auto span = join({ldm_record(join({fixed_frame(2), fixed_frame(5)})),
-                            ldm_record(msg31_stream({ref_radial(1), ref_radial(2)})),
-                            ldm_record(msg31_stream({ref_radial(3)}))});
-    auto words = decode_sweep_moment(request(5, 2, 8, 9), false, span);
-    ASSERT_TRUE(words) << words.error().text;
-    EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 2, 3, 9, 9}));
-}
-
-TEST(DecodeSweepMoment, RadialsWithoutTheMomentKeepTheirFillRows) {
     TestRadial without_ref;
     without_ref.blocks.push_back(TestBlock{MomentKind::Velocity, 8, 2.0f, 129.0f, {4, 4}});
-    const auto span = join({ldm_record(msg31_stream({ref_radial(1)})), ldm_record(msg31_stream({without_ref})),
-                            ldm_record(msg31_stream({without_ref, ref_radial(3, 1.0f)}))});
+    const auto span = join({ldm_record(join({fixed_frame(2), fixed_frame(5)})),
+                            ldm_record(msg31_stream({ref_radial(1), ref_radial(2)})),
+                            ldm_record(msg31_stream({without_ref})), ldm_record(msg31_stream({ref_radial(3)}))});
+    // A record whose radials lack the moment still takes its rows.
     for (const bool sorted : {false, true}) {
-        auto words = decode_sweep_moment(request(5, 2, 8, 9), sorted, span);
+        auto words = decode_sweep_moment(request(6, 2, 8, 9), sorted, span);
         ASSERT_TRUE(words) << words.error().text;
-        EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 9, 9, 3, 9}));
+        EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 2, 9, 3, 9, 9}));
     }
 }
 
