@@ -155,7 +155,7 @@ Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span) {
         fold_report(folded, std::move(inspected->report));
         return Ok{};
     };
-    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(*records, inspect, fold_in));
+    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(*records, budget, inspect, fold_in));
     return folded;
 }
 

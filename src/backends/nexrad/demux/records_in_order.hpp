@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/grid_budget.hpp"
 #include "../../../util/pool.hpp"
 #include "../../../util/scratch_buffers.hpp"
 #include "../decode/decompress.hpp"
@@ -54,11 +55,14 @@ inline Result<std::span<const std::byte>> inflate_record(std::span<const RecordS
 // workers, and hand_on(i, Result<T>&&) -> Result<void> for each in record
 // order, one at a time. The first failed hand_on ends the step with its
 // failure, which is thus met at the same record on any number of workers;
-// no record is decoded after one that failed to inflate or in per_record. The stream is reused once per_record returns.
+// no record is decoded after one that failed to inflate or in per_record.
+// The stream is reused once per_record returns. The list of runs, which
+// grows with the records, is charged to `budget` before any is decoded.
 template <class T, class PerRecord, class HandOn>
-Result<void> for_each_record_in_order(std::span<const RecordSpan> records, PerRecord&& per_record,
-                                      HandOn&& hand_on) {
+Result<void> for_each_record_in_order(std::span<const RecordSpan> records, GridBudget& budget,
+                                      PerRecord&& per_record, HandOn&& hand_on) {
     const std::vector<std::size_t> starts = record_run_starts(records);
+    VORLAN_TRY(budget.charge_bytes(starts.size() * sizeof(std::size_t), "record runs"));
     ScratchBuffers scratch;
     const auto decode_run = [&](std::size_t run) {
         std::vector<Result<T>> outcomes;

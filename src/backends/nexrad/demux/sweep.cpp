@@ -96,6 +96,9 @@ public:
         return Ok{};
     }
 
+    // What the span keeps besides its output is charged here.
+    GridBudget& budget() noexcept { return budget_; }
+
     // The output once every record is placed.
     Result<OutputWords> finish() {
         if (mixed_) return std::move(*mixed_);
@@ -212,7 +215,7 @@ Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_
         rows_ahead.fetch_sub(record->held_bytes);
         return rows.place(std::move(record).value(), [&] { return decode_again(i); });
     };
-    VORLAN_TRY(for_each_record_in_order<RecordRows>(*records, decode, place));
+    VORLAN_TRY(for_each_record_in_order<RecordRows>(*records, rows.budget(), decode, place));
     return rows.finish();
 }
 
