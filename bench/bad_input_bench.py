@@ -57,7 +57,9 @@ def peak_mib():
     for line in open("/proc/self/status"):
         if line.startswith("VmHWM:"):
             return int(line.split()[1]) / 1024
-function, form, paths, keywords = sys.argv[1], sys.argv[2], sys.argv[3].split(","), json.loads(sys.argv[4])
+function, form, paths = sys.argv[1], sys.argv[2], sys.argv[3].split(",")
+# JSON has no tuples: an out_shape comes as a list.
+keywords = {key: tuple(value) if isinstance(value, list) else value for key, value in json.loads(sys.argv[4]).items()}
 if form == "path":
     arg = paths[0]
 elif form == "bytes":
@@ -105,6 +107,11 @@ def crafted_inputs(folder):
     legacy = (TESTDATA / "nexrad-level2" / "unwrapped" / "KLOT19950413_132143").read_bytes()
     built["KLOT19950413-wide-doppler-gates"] = [
         write("KLOT19950413-wide-doppler-gates", crafted_level2.wide_doppler_gates(legacy))]
+    tiny_radials = crafted_level2.records_of(crafted_level2.tiny_radial(), 1000)
+    built["tiny-radials"] = [write("tiny-radials", tiny_radials)]
+    for damaged in (20, 252):
+        built[f"tiny-radials-record-{damaged}-damaged"] = [
+            write(f"tiny-radials-record-{damaged}-damaged", crafted_level2.with_crc_flipped(tiny_radials, damaged))]
     empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
     for name, make in crafted_sigmet.VARIANTS.items():
         built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
@@ -144,6 +151,15 @@ def cases(built):
         ("zeros-16MiB", "read_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "scan_nexrad_bytes", "bytes", built["zeros-16MiB"], {}),
         ("zeros-16MiB", "nexrad_sweep_moment_encoding", "bytes", built["zeros-16MiB"], {}),
+        *[("KLBB20160601-empty-records", function, "bytes",
+           built["KLBB20160601-empty-records"], keywords) for function, keywords in [
+            ("decode_nexrad_sweep_moment", {"moment": "REF", "out_shape": (5400, 1832), "dtype": "u1"}),
+            ("decode_nexrad_sweep_moment", {"moment": "REF", "out_shape": (100, 1832), "dtype": "u1"}),
+            ("nexrad_sweep_moment_encoding", {})]],
+        *[(name, "nexrad_sweep_moment_encoding", "bytes", built[name], {})
+          for name in ["tiny-radials", "tiny-radials-record-20-damaged", "tiny-radials-record-252-damaged"]],
+        ("tiny-radials", "decode_nexrad_sweep_moment", "bytes", built["tiny-radials"],
+         {"moment": "REF", "out_shape": (720, 1840), "dtype": "u1"}),
         ("KLOT20220317-one-radial-sweeps", "read_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], pad),
         ("KLOT20220317-one-radial-sweeps", "scan_nexrad", "path", built["KLOT20220317-one-radial-sweeps"], {}),
         ("chunks_KLOT-one-radial-sweeps", "read_nexrad_chunks", "chunks", built["chunks_KLOT-one-radial-sweeps"],

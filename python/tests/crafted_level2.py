@@ -183,3 +183,20 @@ def with_record_replaced(archive, index, payload):
 
 # A bzip2 header, then no valid block: "bzip2: invalid data".
 CORRUPT_BZIP2 = b"BZh9" + bytes(40)
+
+
+def records_of_radials(frame, per_record, records):
+    """`records` LDM records of `per_record` copies of `frame` each."""
+    packed = bz2.compress(frame * per_record)
+    return (len(packed).to_bytes(4, "big", signed=True) + packed) * records
+
+
+def with_crc_flipped(span, index):
+    """The LDM record stream `span` with a bit of record `index`'s bzip2 stream CRC flipped (the third byte from
+    its end), so that the record fails only once it is inflated."""
+    data, at = bytearray(span), 0
+    for _ in range(index + 1):
+        length = abs(int.from_bytes(data[at:at + 4], "big", signed=True))
+        at += 4 + length
+    data[at - 3] ^= 1
+    return bytes(data)

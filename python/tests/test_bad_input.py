@@ -12,6 +12,7 @@ import pytest
 
 import _vorlan
 import crafted_cfradial1
+import crafted_level2
 import crafted_sigmet
 from bad_input_cases import BOUND_REFUSED, LEVEL2_BUDGET_CASES
 from binding_helpers import CHUNKS, differences, digest, raised
@@ -263,26 +264,49 @@ def test_a_refused_read_costs_what_its_scan_costs(crafted, name, read, scan, thr
     assert refused["peak_mib"] <= 1.2 * scanned["peak_mib"] + 16, (refused["peak_mib"], scanned["peak_mib"])
 
 
-RADIAL_LISTS_REFUSED = ("RuntimeError: Data conversion error: radial lists (",
-                        " would take this read past its bound of 140836864 cells (67108864 + 1024 x 72000 input "
-                        "bytes, at most 268435456)")
+INFLATED_PAST_THE_BOUND = ("RuntimeError: Data conversion error: decompressed record (8388600 bytes) would take this "
+                           "read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
+                           "268435456)")
 
 
 @pytest.mark.parametrize("name, threads, call, refusal", [
     # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of each worker's record
     # (2.2 GB with eight workers).
     ("tiny messages", 8, "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
-    # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB.
-    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
-    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", RADIAL_LISTS_REFUSED),
+    # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB, and which
+    # inflate to 8 GB.
+    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", INFLATED_PAST_THE_BOUND),
+    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", INFLATED_PAST_THE_BOUND),
 ])
 def test_per_moment_memory_follows_the_input(crafted, name, threads, call, refusal):
     result = run_isolated(call, crafted[name], True, threads)
-    if refusal is None:
-        assert result["outcome"] == "ok"
-    else:
-        head, tail = refusal
-        assert result["outcome"].startswith(head) and result["outcome"].endswith(tail), result["outcome"]
+    assert result["outcome"] == (refusal or "ok")
+    assert result["peak_mib"] <= PEAK_LIMIT_MIB
+
+
+@pytest.fixture(scope="module")
+def empty_records_volume(tmp_path_factory, datafile):
+    """KLBB20160601_150025_V06 with 6.6 million empty LDM records after its first (123 MB)."""
+    volume = datafile("nexrad-level2/KLBB20160601_150025_V06").read_bytes()
+    path = tmp_path_factory.mktemp("empty-records") / "empty-records-after-first"
+    path.write_bytes(crafted_level2.empty_records_after_first(volume))
+    return path
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("call, outcome", [
+    # Each record's rows, its slot and its place in the results were once kept, empty or not: 1.7 GB.
+    ("_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (5400, 1832), np.uint8)", "ok"),
+    ("_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (5400, 1832), np.uint8, sort_by_azimuth=True)", "ok"),
+    ("_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (100, 1832), np.uint8)",
+     "MomentEncodingError: input holds 120 MSG_31 radials but the requested out_shape only has 100 rays — widen the "
+     "ray dimension (vorlan never drops radials silently)"),
+    # Once refused: every record's report was charged.
+    ("_vorlan.nexrad_sweep_moment_encoding(arg)", "ok"),
+])
+def test_per_moment_calls_keep_nothing_for_empty_records(empty_records_volume, threads, call, outcome):
+    result = run_isolated(call, empty_records_volume, True, threads)
+    assert result["outcome"] == outcome
     assert result["peak_mib"] <= PEAK_LIMIT_MIB
 
 

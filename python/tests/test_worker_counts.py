@@ -145,3 +145,44 @@ def test_a_fault_and_the_bound_in_one_step_fail_alike_on_one_worker_and_eight(mi
     for label, [met] in one.items():
         assert first[label] in met.get("raised", ""), (label, met)
         assert eight[label] == [met], f"{label}: {met} on one worker, {eight[label]} on eight"
+
+
+# Per-moment calls over crafted spans, each with the one-worker outcome it must have on any number of workers:
+# records that inflate to megabytes of tiny radials (refused once what they inflate to passes the bound), with a
+# record's bzip2 stream damaged after the refusal or before it, and records of 100 radials each with a damaged one
+# before or after the one that passes the rows.
+SPAN_ENCODING = "_vorlan.nexrad_sweep_moment_encoding(arg)"
+SPAN_DECODE = "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (3000, 1840), 'u1')"
+INFLATED_PAST_THE_BOUND = ("RuntimeError: Data conversion error: decompressed record (8388600 bytes) would take this "
+                           "read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
+                           "268435456)")
+DAMAGED_AT = "RuntimeError: Decode error: bzip2 decompression failed at record offset {}: bzip2: invalid data"
+PER_MOMENT_REFUSALS = [
+    ("tiny radials", None, SPAN_ENCODING, INFLATED_PAST_THE_BOUND),
+    ("tiny radials", 252, SPAN_ENCODING, INFLATED_PAST_THE_BOUND),
+    ("tiny radials", 20, SPAN_ENCODING, DAMAGED_AT.format(1440)),
+    ("records of 100 radials", 10, SPAN_DECODE, DAMAGED_AT.format(610)),
+    ("records of 100 radials", 50, SPAN_DECODE,
+     "MomentEncodingError: input holds 3100 MSG_31 radials but the requested out_shape only has 3000 rays — widen "
+     "the ray dimension (vorlan never drops radials silently)"),
+]
+
+
+def test_per_moment_refusals_are_the_same_on_one_worker_and_eight(tmp_path):
+    spans = {"tiny radials": crafted_level2.records_of(crafted_level2.tiny_radial(), 1000),
+             "records of 100 radials": crafted_level2.records_of_radials(crafted_level2.tiny_radial(), 100, 64)}
+    cases, expected = [], {}
+    for name, damaged, call, outcome in PER_MOMENT_REFUSALS:
+        label = f"{call} {name}" + (f", record {damaged} damaged" if damaged is not None else "")
+        path = tmp_path / label.replace(" ", "-").replace("/", "-")
+        path.write_bytes(spans[name] if damaged is None else crafted_level2.with_crc_flipped(spans[name], damaged))
+        cases.append([label, call, "bytes", str(path)])
+        expected[label] = [{"raised": outcome}]
+    cases_path = tmp_path / "per-moment-cases.json"
+    cases_path.write_text(json.dumps(cases))
+    one, eight = dump_on_each_worker_count(
+        lambda workers, output: ["--cases", str(cases_path), str(1 if workers == 1 else EIGHT_WORKER_RUNS),
+                                 str(output)], tmp_path)
+    differing = {label: (one[label], eight[label]) for label in one if one[label] != eight[label]}
+    assert not differing, f"one worker's outcome, then eight workers': {differing}"
+    assert one == expected

@@ -1,12 +1,19 @@
 // Parallel steps that charge a GridBudget, refused as on one worker.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "grid_budget.hpp"
 #include "pool.hpp"
 
 namespace vorlan {
+
+// What a refused first run must have charged (and so built, then freed) for
+// handing its pages back to pay: that takes milliseconds on a fragmented
+// heap, worth it for the 64 MiB or more the workers' arenas would keep, not
+// for a refusal that built little.
+inline constexpr std::uint64_t HAND_BACK_FROM_CELLS = std::uint64_t{16} << 20;
 
 // Runs step(), a parallel step whose items charge `budget`. Which grid the
 // budget refuses hangs on the order the items charged in, so a step that met
@@ -18,7 +25,12 @@ template <class Step>
 std::invoke_result_t<Step&> run_charging_step(GridBudget& budget, Step&& step) {
     GridBudget::StepMark mark(budget);
     if (!mark.outermost()) return step();
-    return pool::run_bounded_step(step, [&] { return mark.refused(); }, [&] { mark.rewind(); });
+    const std::uint64_t charged_before = budget.charged_cells();
+    return pool::run_bounded_step(step, [&] { return mark.refused(); }, [&] {
+        const bool built_much = budget.charged_cells() - charged_before >= HAND_BACK_FROM_CELLS;
+        mark.rewind();
+        if (built_much) pool::detail::hand_back_freed_memory();
+    });
 }
 
 }  // namespace vorlan

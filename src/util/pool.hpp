@@ -70,7 +70,9 @@ private:
 // again after a fork.
 void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t), Spread spread);
 
-// Returns the free pages of every malloc arena to the system.
+// Returns the free pages of every malloc arena to the system: the workers'
+// arenas would keep them from the calling thread. Takes milliseconds on a
+// fragmented heap, so only worth it after much was freed.
 void hand_back_freed_memory() noexcept;
 }  // namespace detail
 
@@ -90,9 +92,8 @@ private:
 // count) and whose outcome holds all it builds. Which item passes the bound
 // first hangs on the order they ran in, so when bound_passed() says one did,
 // the outcome is dropped, rewind() sets the bound back to where step()
-// started, and step() runs again under a OneWorkerScope: it comes out as on
-// one worker. The memory the first run freed is handed back before, as the
-// workers' malloc arenas would keep it from the calling thread.
+// started (and may hand back what the first run freed), and step() runs again
+// under a OneWorkerScope: it comes out as on one worker.
 template <class Step, class Passed, class Rewind>
 std::invoke_result_t<Step&> run_bounded_step(Step&& step, Passed&& bound_passed, Rewind&& rewind) {
     if (thread_count() < 2) return step();
@@ -101,7 +102,6 @@ std::invoke_result_t<Step&> run_bounded_step(Step&& step, Passed&& bound_passed,
         if (!bound_passed()) return outcome;
     }
     rewind();
-    detail::hand_back_freed_memory();
     const OneWorkerScope one_worker;
     return step();
 }
@@ -188,6 +188,89 @@ Result<std::vector<T>, E> map_index(std::size_t n, Body&& body, Spread spread = 
     std::vector<std::size_t> in_order(n);
     std::iota(in_order.begin(), in_order.end(), std::size_t{0});
     return map_index_started_in<T, E>(in_order, std::forward<Body>(body), spread);
+}
+
+// Runs compute(i) -> T for each i in [0, n) on the workers, started in index
+// order and never more than `lookahead` items past the first one not yet
+// committed, and commit(i, T&&) -> Result<void, E> for every item in index
+// order, one at a time, on whichever lane finished the item that let it
+// commit. The first failed commit ends the step with its failure and no item
+// starts after it; nor after an item whose value fails(value) says must fail
+// its commit. Whatever limit commit checks (a budget, a count) is met at
+// the same item on any number of workers, and at most `lookahead` values wait
+// uncommitted (plus one in each running item), so that a step of millions of
+// items keeps only what commit keeps.
+template <class T, class E, class Compute, class Fails, class Commit>
+Result<void, E> compute_and_commit_in_order(std::size_t n, std::size_t lookahead, Compute&& compute, Fails&& fails,
+                                            Commit&& commit) {
+    struct Stopped {};
+    struct Slot {
+        std::optional<T> value;
+        std::atomic<bool> ready{false};
+    };
+    const std::size_t window = std::max<std::size_t>(lookahead, 1);
+    const std::unique_ptr<Slot[]> slots(new Slot[window]);
+    // Items of millions take a microsecond each: no lock is taken per item.
+    // Whoever holds `committing` commits every ready item in order; a lane
+    // that marks one ready while it is held leaves it to the holder, who
+    // looks again after letting go.
+    std::atomic<std::size_t> committed{0};
+    std::atomic<std::size_t> lanes_waiting{0};
+    std::atomic<bool> committing{false};
+    std::atomic<bool> stopped{false};
+    std::optional<E> failure;
+    const auto wake_waiting = [&] {
+        if (lanes_waiting.load() != 0) committed.notify_all();
+    };
+    const auto commit_ready = [&] {
+        while (!committing.exchange(true)) {
+            std::size_t at = committed.load();
+            while (!stopped.load() && slots[at % window].ready.load()) {
+                Slot& slot = slots[at % window];
+                T next = std::move(*slot.value);
+                slot.value.reset();
+                slot.ready.store(false);
+                auto done = commit(at, std::move(next));
+                if (!done) {
+                    failure = std::move(done).error();
+                    stopped.store(true);
+                }
+                committed.store(++at);
+                wake_waiting();
+            }
+            committing.store(false);
+            if (stopped.load() || !slots[at % window].ready.load()) return;
+        }
+    };
+    const auto wait_for_room = [&](std::size_t i) {
+        for (std::size_t seen = committed.load(); i >= seen + window && !stopped.load(); seen = committed.load()) {
+            lanes_waiting.fetch_add(1);
+            committed.wait(seen);
+            lanes_waiting.fetch_sub(1);
+        }
+    };
+    auto status = for_each_index<Stopped>(n, [&](std::size_t i) -> Result<void, Stopped> {
+        try {
+            wait_for_room(i);
+            if (stopped.load()) return Stopped{};
+            slots[i % window].value.emplace(compute(i));
+            const bool failing = fails(*slots[i % window].value);
+            slots[i % window].ready.store(true);
+            commit_ready();
+            if (failing) return Stopped{};
+        } catch (...) {
+            // Lanes waiting on the items this one holds up must see the stop.
+            stopped.store(true);
+            committed.fetch_add(1);
+            committed.notify_all();
+            throw;
+        }
+        if (stopped.load()) return Stopped{};
+        return Ok{};
+    });
+    (void)status;
+    if (failure) return std::move(*failure);
+    return Ok{};
 }
 
 // The indices [0, n) ordered by cost_of(i), largest first (ties in index

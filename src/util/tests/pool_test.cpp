@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace vorlan::pool {
 namespace {
@@ -48,6 +50,88 @@ TEST(Pool, MapKeepsIndexOrder) {
     auto none = map_index<int, RadarError>(0, [](std::size_t) -> Result<int> { return 1; });
     ASSERT_TRUE(none.ok());
     EXPECT_TRUE(none->empty());
+}
+
+// Items slow in reverse order, so that on several workers later ones end
+// first; commits still come in index order, no item runs further ahead of
+// the commits than the window allows, and the first failed commit is the
+// outcome, with no item started after it.
+TEST(Pool, CommitsInIndexOrderWithinTheWindow) {
+    constexpr std::size_t n = 2000;
+    constexpr std::size_t window = 4;
+    std::atomic<std::size_t> committed{0};
+    std::atomic<std::size_t> furthest_ahead{0};
+    std::atomic<std::size_t> last_started{0};
+    std::vector<std::size_t> order;
+    const auto compute = [&](std::size_t i) {
+        last_started = std::max(last_started.load(), i);
+        const std::size_t ahead = i - std::min(i, committed.load());
+        std::size_t seen = furthest_ahead.load();
+        while (ahead > seen && !furthest_ahead.compare_exchange_weak(seen, ahead)) {
+        }
+        if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return i * 3;
+    };
+    const auto commit = [&](std::size_t i, std::size_t&& value) -> Result<void> {
+        order.push_back(value / 3);
+        committed = i + 1;
+        if (i == 1500) return RadarError::decode("commit 1500");
+        return Ok{};
+    };
+    const auto never = [](const std::size_t&) { return false; };
+    auto outcome = compute_and_commit_in_order<std::size_t, RadarError>(n, window, compute, never, commit);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().display(), "Decode error: commit 1500");
+    ASSERT_EQ(order.size(), 1501u);
+    for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    EXPECT_LT(furthest_ahead.load(), window);
+    EXPECT_LT(last_started.load(), 1500 + window);
+
+    order.clear();
+    committed = 0;
+    auto all = compute_and_commit_in_order<std::size_t, RadarError>(
+        n, window, compute, never, [&](std::size_t i, std::size_t&& value) -> Result<void> {
+            order.push_back(value / 3);
+            committed = i + 1;
+            return Ok{};
+        });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(order.size(), n);
+}
+
+TEST(Pool, AThrowingItemReleasesTheItemsWaitingOnIt) {
+    const auto compute = [](std::size_t i) -> int {
+        if (i == 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            throw std::runtime_error("item 3");
+        }
+        return 0;
+    };
+    EXPECT_THROW((compute_and_commit_in_order<int, RadarError>(
+                     200, 2, compute, [](const int&) { return false; },
+                     [](std::size_t, int&&) -> Result<void> { return Ok{}; })),
+                 std::runtime_error);
+}
+
+// An item whose value is sure to fail its commit stops new items at once,
+// though the slow item before it holds up the commits: only the items
+// already running go on.
+TEST(Pool, AValueSureToFailStopsNewItems) {
+    std::atomic<std::size_t> started{0};
+    const auto compute = [&](std::size_t i) {
+        ++started;
+        std::this_thread::sleep_for(i == 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(1));
+        return i;
+    };
+    auto outcome = compute_and_commit_in_order<std::size_t, RadarError>(
+        100'000, 100'000, compute, [](const std::size_t& value) { return value == 1; },
+        [](std::size_t i, std::size_t&&) -> Result<void> {
+            if (i == 1) return RadarError::decode("item 1");
+            return Ok{};
+        });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().display(), "Decode error: item 1");
+    EXPECT_LE(started.load(), 2 + 2 * thread_count());
 }
 
 TEST(Pool, StartOrderLeavesValuesInIndexOrder) {
@@ -208,7 +292,8 @@ TEST(Pool, ExceptionReachesTheCallerAfterWorkersStop) {
 
 TEST(Pool, NestedAndConcurrentRunsComplete) {
     auto outer = map_index<std::size_t, RadarError>(16, [](std::size_t i) -> Result<std::size_t> {
-        auto inner = map_index<std::size_t, RadarError>(100, [&](std::size_t j) -> Result<std::size_t> { return i + j; });
+        auto inner =
+            map_index<std::size_t, RadarError>(100, [&](std::size_t j) -> Result<std::size_t> { return i + j; });
         if (!inner) return std::move(inner).error();
         std::size_t sum = 0;
         for (auto v : *inner) sum += v;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "../decode/framing.hpp"
 #include "../decode/message_walker.hpp"
 #include "radials.hpp"
-#include "span_records.hpp"
+#include "records_in_order.hpp"
 
 namespace vorlan::nexrad::demux {
 namespace {
@@ -49,23 +50,23 @@ void reserve_lists(EncodingReport& report, std::size_t capacity) {
     report.modified_julian_date.reserve(capacity);
 }
 
-// Room in every per-radial list for one more radial; a growth doubles the
-// lists and charges the room it adds, so that the charge is what they hold.
-Result<void> make_room(EncodingReport& report, GridBudget& budget) {
+// Room in every per-radial list for `more` radials; a growth at least
+// doubles the lists and, with a budget, charges the room it adds, so that
+// the charge is what they hold.
+Result<void> reserve_radials_charged(EncodingReport& report, std::size_t more, GridBudget* budget) {
     const std::size_t capacity = report.azimuth.capacity();
-    if (report.azimuth.size() < capacity) return Ok{};
-    const std::size_t grown = std::max<std::size_t>(2 * capacity, 1);
-    VORLAN_TRY(budget.charge_bytes((grown - capacity) * RADIAL_LIST_BYTES, "radial lists"));
+    const std::size_t needed = report.azimuth.size() + more;
+    if (needed <= capacity) return Ok{};
+    const std::size_t grown = std::max(2 * capacity, needed);
+    if (budget != nullptr) VORLAN_TRY(budget->charge_bytes((grown - capacity) * RADIAL_LIST_BYTES, "radial lists"));
     reserve_lists(report, grown);
     return Ok{};
 }
 
 // A bzip2 record of a few dozen bytes can inflate to tens of thousands of
-// small radials, and a span of such records holds millions: every report is
-// charged to `budget` with its lists, twice over for the report itself, which
-// the pool keeps once in its slot and once in the list of results.
-Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBudget& budget) {
-    VORLAN_TRY(budget.charge_bytes(2 * sizeof(EncodingReport), "encoding report"));
+// small radials: with a budget the lists are charged as they grow. Without
+// one they are a record's own, bounded by the record bound.
+Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBudget* budget) {
     // Each message is read and dropped: a record of many small radials never
     // holds its walk.
     EncodingReport report;
@@ -75,7 +76,7 @@ Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBud
         has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
         const auto* radial = std::get_if<Msg31Radial>(&message.body);
         if (radial == nullptr) return true;
-        if (auto room = make_room(report, budget); !room) {
+        if (auto room = reserve_radials_charged(report, 1, budget); !room) {
             refused = std::move(room).error();
             return false;
         }
@@ -87,7 +88,8 @@ Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBud
         report.collection_time_ms.push_back(radial->collection_ms);
         report.modified_julian_date.push_back(radial->julian_date);
         for (const MomentKind kind : ALL_MOMENT_KINDS)
-            if (const auto& block = radial->moments[index_of(kind)]) count_block(report.moments[index_of(kind)], *block);
+            if (const auto& block = radial->moments[index_of(kind)])
+                count_block(report.moments[index_of(kind)], *block);
         return true;
     });
     if (refused) return std::move(*refused);
@@ -96,16 +98,17 @@ Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBud
     return report;
 }
 
+// One record of a span as inspected on a worker, before it is folded in.
+struct InspectedRecord {
+    EncodingReport report;
+    std::size_t inflated_bytes = 0;
+};
+
 }  // namespace
 
 Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record) {
     GridBudget budget(RADAR_GRID_BOUND, record.size());
-    return inspect_record(record, budget);
-}
-
-Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span, GridBudget& budget) {
-    return map_span_records<EncodingReport>(span,
-                                            [&](std::span<const std::byte> stream) { return inspect_record(stream, budget); });
+    return inspect_record(record, &budget);
 }
 
 void fold_report(EncodingReport& folded, EncodingReport&& later) {
@@ -126,20 +129,33 @@ void fold_report(EncodingReport& folded, EncodingReport&& later) {
         }
         entry->radials_present += next->radials_present;
         entry->max_gate_count = std::max(entry->max_gate_count, next->max_gate_count);
-        if (!(next->uniform && same_numbers(next->word_size, next->scale, next->offset, *entry))) entry->uniform = false;
+        if (!(next->uniform && same_numbers(next->word_size, next->scale, next->offset, *entry)))
+            entry->uniform = false;
     }
 }
 
+// What a span inflates to is charged with what it keeps: a real volume
+// inflates to a small part of its bound, while records of a few dozen bytes
+// that inflate to megabytes of radials are refused before gigabytes of them
+// are walked.
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span) {
     GridBudget budget(RADAR_GRID_BOUND, span.size());
-    VORLAN_TRY_ASSIGN(reports, inspect_records_parallel(span, budget));
-    std::uint64_t radials = 0;
-    for (const auto& report : reports) radials += report.radial_count;
-    // The folded lists stand beside the records' until each is folded in.
-    VORLAN_TRY(budget.charge_bytes(radials * RADIAL_LIST_BYTES, "folded radial lists"));
+    if (is_uncompressed_stream(span)) return inspect_record(span.subspan(VOLUME_HEADER_BYTES), &budget);
+    auto records = split_ldm_records(span);
+    if (!records) return level2_decode_error(records.error());
     EncodingReport folded;
-    reserve_lists(folded, static_cast<std::size_t>(radials));
-    for (auto& report : reports) fold_report(folded, std::move(report));
+    const auto inspect = [&](std::size_t, std::span<const std::byte> stream) -> Result<InspectedRecord> {
+        VORLAN_TRY_ASSIGN(report, inspect_record(stream, nullptr));
+        return InspectedRecord{std::move(report), stream.size()};
+    };
+    const auto fold_in = [&](std::size_t, Result<InspectedRecord>&& inspected) -> Result<void> {
+        if (!inspected) return std::move(inspected).error();
+        VORLAN_TRY(budget.charge_bytes(inspected->inflated_bytes, "decompressed record"));
+        VORLAN_TRY(reserve_radials_charged(folded, inspected->report.radial_count, &budget));
+        fold_report(folded, std::move(inspected->report));
+        return Ok{};
+    };
+    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(*records, budget, inspect, fold_in));
     return folded;
 }
 

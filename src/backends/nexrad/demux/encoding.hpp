@@ -47,14 +47,11 @@ struct EncodingReport {
 // grid budget for the stream's size.
 Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record);
 
-// One report per record of the span (or one for an uncompressed stream), in
-// record order, decompressed and inspected on the worker pool, each report
-// and its lists charged to `budget`.
-Result<std::vector<EncodingReport>> inspect_records_parallel(std::span<const std::byte> span, GridBudget& budget);
-
-// The records' reports folded into one for the whole span, the records' and
-// the folded lists charged to a budget of the radar formats' bound for the
-// span's size (DataConversion past it).
+// The records' reports folded into one for the whole span. What the records
+// inflate to and the folded lists are charged, in record order, to a budget
+// of the radar formats' bound for the span's size (DataConversion past it),
+// so that the same span is refused at the same record on any number of
+// workers.
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span);
 
 // Appends `later` (the next record's report) to `folded`.

@@ -11,17 +11,28 @@ RadarError legacy_only_error() {
         "demultiplexer only supports MSG_31. Use vorlan.open_datatree() for these files.");
 }
 
-Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind) {
-    std::vector<MomentOfRadial> radials;
+Result<std::uint64_t> walk_moment_blocks(std::span<const std::byte> stream, MomentKind kind,
+                                         const std::function<bool(const MomentOfRadial&)>& on_radial) {
+    std::uint64_t count = 0;
     bool has_legacy = false;
     auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
         has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
-        if (const auto* radial = std::get_if<Msg31Radial>(&message.body))
-            radials.push_back({radial->azimuth, radial->moments[index_of(kind)]});
-        return true;
+        const auto* radial = std::get_if<Msg31Radial>(&message.body);
+        if (radial == nullptr) return true;
+        ++count;
+        return on_radial({radial->azimuth, radial->moments[index_of(kind)]});
     });
     if (!walked) return level2_decode_error(walked.error());
-    if (radials.empty() && has_legacy) return legacy_only_error();
+    if (count == 0 && has_legacy) return legacy_only_error();
+    return count;
+}
+
+Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind) {
+    std::vector<MomentOfRadial> radials;
+    VORLAN_TRY(walk_moment_blocks(stream, kind, [&](const MomentOfRadial& radial) {
+        radials.push_back(radial);
+        return true;
+    }));
     return radials;
 }
 

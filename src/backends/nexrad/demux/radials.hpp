@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,6 +23,12 @@ struct MomentOfRadial {
     float azimuth = 0.0f;
     std::optional<MomentDescriptor> block;
 };
+
+// Hands each MSG_31 radial of `stream`, in message order, to on_radial as it
+// is walked, keeping none, until on_radial returns false. Result: the radials
+// walked, or the errors of read_moment_blocks.
+Result<std::uint64_t> walk_moment_blocks(std::span<const std::byte> stream, MomentKind kind,
+                                         const std::function<bool(const MomentOfRadial&)>& on_radial);
 
 // The MSG_31 radials of `stream` in message order, each as its moment
 // `kind`. Only these few dozen bytes are kept per radial, never the walked

@@ -2,9 +2,10 @@
 // rows of raw words, one row per radial, copied or exactly remapped.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,12 +17,14 @@
 
 namespace vorlan::nexrad::demux {
 
-// What one record of a span contributes.
+// What one record of a span comes to, before its rows go into the output.
 struct RecordRows {
-    OutputWords words;            // radial_count x gates words
-    std::vector<float> azimuths;  // one per radial when sorting was asked for, else empty
-    SourceEncoding encoding;      // of the last radial carrying the moment
-    std::uint64_t radial_count;   // MSG_31 radials of the record
+    std::uint64_t radial_count = 0;          // MSG_31 radials of the record
+    SourceEncoding encoding;                 // of the last radial carrying the moment
+    std::optional<RadarError> unwritable;    // why its rows cannot be written
+    std::optional<OutputWords> words;        // its rows (radial_count x gates), when they had room
+    std::vector<float> azimuths;             // one per radial, with the rows, when sorting was asked for
+    std::uint64_t held_bytes = 0;            // what words and azimuths hold
 };
 
 // Writes row i of `output` from radial i. A radial without the moment leaves
@@ -32,11 +35,22 @@ struct RecordRows {
 Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const MomentOfRadial> radials,
                                          const MomentRequest& request);
 
-// One record of a span: walks `stream`, counts its radials into
-// `shared_count` (shared by every record of one call) and fails once the
-// count passes request.rows. Runs on any thread; reads `stream` only.
-Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth,
-                                std::atomic<std::uint64_t>& shared_count, std::span<const std::byte> stream);
+// One record of a span: walks `stream`, fails with too_many_radials when its
+// radials alone pass request.rows, and checks that each can be written. When
+// room_for(bytes) grants what its rows (and azimuths, when sorting) take,
+// they are written too; otherwise `words` stays empty. Runs on any thread;
+// reads `stream` only.
+Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> stream,
+                                const std::function<bool(std::uint64_t)>& room_for);
+
+// Rows 0 on of `output` (request.rows x request.gates) from the MSG_31
+// radials of `stream`, written as they are walked, so that nothing is kept
+// per radial; on_azimuth, when given, gets each written radial's azimuth and
+// stops the walk (with success) by returning false. Fails as a walk does,
+// then with too_many_radials, then as the first radial that could not be
+// written.
+Result<void> write_stream_rows(OutputWords& output, const MomentRequest& request, std::span<const std::byte> stream,
+                               const std::function<bool(float)>& on_azimuth);
 
 // One decompressed record, parsed as given: rows x gates words, rows past
 // its radials keeping the fill value.

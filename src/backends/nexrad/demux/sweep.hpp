@@ -2,7 +2,6 @@
 // on the worker pool and stitched into one caller-shaped array.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,27 +9,18 @@
 
 #include "../../../errors.hpp"
 #include "output_words.hpp"
-#include "record.hpp"
 #include "request.hpp"
 
 namespace vorlan::nexrad::demux {
 
 // rows x gates words: the span's MSG_31 radials in record order (or stably
-// by azimuth), then fill rows. Decode, Unsupported or MomentEncoding error.
-// Blocks the calling thread while the pool works; touches no Python object.
+// by azimuth), then fill rows. Decode, Unsupported or MomentEncoding error,
+// the first a record-by-record decode meets; DataConversion when sorting
+// would keep more per radial than the radar formats' bound for the span's
+// size allows. Blocks the calling thread while the pool works; touches no
+// Python object.
 Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_by_azimuth,
                                         std::span<const std::byte> span);
-
-// demux_record for every record of the span, in record order, counting into
-// `shared_count`; fails as the records would in record order on one worker.
-Result<std::vector<RecordRows>> demux_records_parallel(std::span<const std::byte> span, const MomentRequest& request,
-                                                       bool sort_by_azimuth,
-                                                       std::atomic<std::uint64_t>& shared_count);
-
-// Copies the records' rows into `output` from row 0 on: record after record,
-// or, when `order` is not empty, output row k from stitched row order[k].
-// A record of another word width than `output` is a broken invariant.
-void blit_rows(OutputWords& output, const std::vector<RecordRows>& records, std::span<const std::size_t> order);
 
 // The stable permutation ordering `azimuths` ascending, NaNs last in arrival
 // order; no wrap-around.

@@ -51,7 +51,8 @@ TEST(DecodeRecordMoment, RemapsOntoTheTargetAndPadsWithTheAddend) {
     const TestBlock ref{MomentKind::Reflectivity, 8, 2.0f, 66.0f, {0, 1, 255}};
     const auto stream = msg31_stream({radial_with({ref})});
     // Target (4, 136): raw_t = raw_s * 2 + 4.
-    auto words = decode_record_moment(make_request(MomentKind::Reflectivity, 2, 5, 16, 7, TargetGrid{4.0f, 136.0f}), stream);
+    auto words =
+        decode_record_moment(make_request(MomentKind::Reflectivity, 2, 5, 16, 7, TargetGrid{4.0f, 136.0f}), stream);
     ASSERT_TRUE(words) << words.error().text;
     EXPECT_EQ(row_of<std::uint16_t>(*words, 0), (std::vector<std::uint16_t>{4, 6, 514, 4, 4}));
     EXPECT_EQ(row_of<std::uint16_t>(*words, 1), (std::vector<std::uint16_t>{7, 7, 7, 7, 7}));
@@ -81,7 +82,9 @@ TEST(DecodeRecordMoment, MasksSixteenBitZdrAndPhiToTheirCodeWidth) {
 }
 
 TEST(DecodeRecordMoment, EncodingChangesNeedATarget) {
-    const auto vel = [](float scale, float offset) { return TestBlock{MomentKind::Velocity, 8, scale, offset, {10, 20}}; };
+    const auto vel = [](float scale, float offset) {
+        return TestBlock{MomentKind::Velocity, 8, scale, offset, {10, 20}};
+    };
     const auto stream = msg31_stream({radial_with({vel(2.0f, 129.0f)}), radial_with({vel(1.0f, 129.0f)})});
     auto refused = decode_record_moment(make_request(MomentKind::Velocity, 2, 2, 8), stream);
     ASSERT_FALSE(refused);
@@ -91,7 +94,8 @@ TEST(DecodeRecordMoment, EncodingChangesNeedATarget) {
               "scale=1, offset=129). A single output array carries one scale_factor/add_offset, so these cannot "
               "share it. Pass scale=/offset= to remap both onto a common grid.");
     // Each radial gets its own exact map onto the common grid (2, 258).
-    auto mapped = decode_record_moment(make_request(MomentKind::Velocity, 2, 2, 16, 0, TargetGrid{2.0f, 258.0f}), stream);
+    auto mapped =
+        decode_record_moment(make_request(MomentKind::Velocity, 2, 2, 16, 0, TargetGrid{2.0f, 258.0f}), stream);
     ASSERT_TRUE(mapped) << mapped.error().text;
     EXPECT_EQ(row_of<std::uint16_t>(*mapped, 0), (std::vector<std::uint16_t>{139, 149}));
     EXPECT_EQ(row_of<std::uint16_t>(*mapped, 1), (std::vector<std::uint16_t>{20, 40}));
@@ -135,7 +139,8 @@ TEST(DecodeRecordMoment, RecordsWithoutMsg31) {
     const std::string legacy =
         "this input carries legacy MSG_1 radials (pre-Build-12, before March 2012); the per-moment demultiplexer "
         "only supports MSG_31. Use vorlan.open_datatree() for these files.";
-    auto refused = decode_record_moment(make_request(MomentKind::Reflectivity, 2, 3, 8), join({fixed_frame(2), fixed_frame(1)}));
+    auto refused =
+        decode_record_moment(make_request(MomentKind::Reflectivity, 2, 3, 8), join({fixed_frame(2), fixed_frame(1)}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
     EXPECT_EQ(refused.error().text, legacy);
@@ -148,31 +153,57 @@ TEST(DecodeRecordMoment, RecordsWithoutMsg31) {
     EXPECT_EQ(row_of<std::uint8_t>(*words, 0), (std::vector<std::uint8_t>{5}));
 }
 
-TEST(DemuxRecord, SharedCountFailsOnceTheRowsAreExceeded) {
+TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
     std::vector<TestRadial> six(6, radial_with({ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 4)}));
-    std::vector<TestRadial> five(5, radial_with({ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 4)}));
     const auto req = make_request(MomentKind::Reflectivity, 10, 4, 8);
-    std::atomic<std::uint64_t> count{0};
-    auto first = demux_record(req, true, count, msg31_stream(six));
-    ASSERT_TRUE(first) << first.error().text;
-    EXPECT_EQ(first->radial_count, 6u);
-    EXPECT_EQ(first->azimuths.size(), 6u);
-    EXPECT_TRUE(first->encoding.present);
-    auto second = demux_record(req, false, count, msg31_stream(five));
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().text,
-              "input holds 11 MSG_31 radials but the requested out_shape only has 10 rays — widen the ray dimension "
+    std::vector<std::uint64_t> asked;
+    const auto room = [&](std::uint64_t bytes) {
+        asked.push_back(bytes);
+        return asked.size() == 1;
+    };
+    auto written = demux_record(req, true, msg31_stream(six), room);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->radial_count, 6u);
+    ASSERT_TRUE(written->words);
+    EXPECT_EQ(written->words->rows(), 6u);
+    EXPECT_EQ(written->azimuths.size(), 6u);
+    EXPECT_TRUE(written->encoding.present);
+    EXPECT_EQ(written->held_bytes, 6u * 4 + 6 * sizeof(float));
+    auto checked = demux_record(req, true, msg31_stream(six), room);
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(checked->words);
+    EXPECT_TRUE(checked->encoding.present);
+    EXPECT_EQ(checked->held_bytes, 0u);
+
+    // Too wide for the rows: refused whether written or not.
+    const auto narrow = make_request(MomentKind::Reflectivity, 10, 3, 8);
+    for (const bool has_room : {true, false}) {
+        auto unwritable = demux_record(narrow, false, msg31_stream(six), [&](std::uint64_t) { return has_room; });
+        ASSERT_TRUE(unwritable);
+        ASSERT_TRUE(unwritable->unwritable);
+        EXPECT_FALSE(unwritable->words);
+        EXPECT_NE(unwritable->unwritable->text.find("moment has 4 gates"), std::string::npos);
+    }
+
+    // More radials than rows: refused, nothing asked for.
+    asked.clear();
+    auto refused = demux_record(make_request(MomentKind::Reflectivity, 5, 4, 8), false, msg31_stream(six), room);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+              "input holds 6 MSG_31 radials but the requested out_shape only has 5 rays — widen the ray dimension "
               "(vorlan never drops radials silently)");
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST(DemuxRecord, WalkErrorsAreDecodeErrors) {
     auto stream = msg31_stream({radial_with({ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 40)})});
     stream.resize(stream.size() - 10);
-    std::atomic<std::uint64_t> count{0};
-    auto failed = demux_record(make_request(MomentKind::Reflectivity, 1, 40, 8), false, count, stream);
+    auto failed = demux_record(make_request(MomentKind::Reflectivity, 1, 40, 8), false, stream,
+                               [](std::uint64_t) { return true; });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, ErrorKind::Decode);
-    EXPECT_EQ(failed.error().display().rfind("Decode error: unexpected EOF at offset ", 0), 0u) << failed.error().display();
+    EXPECT_EQ(failed.error().display().rfind("Decode error: unexpected EOF at offset ", 0), 0u)
+        << failed.error().display();
 }
 
 }  // namespace

@@ -42,12 +42,17 @@ std::vector<T> first_gates(const OutputWords& words) {
 }
 
 TEST(DecodeSweepMoment, StitchesRecordsInRecordOrderThenFills) {
+    TestRadial without_ref;
+    without_ref.blocks.push_back(TestBlock{MomentKind::Velocity, 8, 2.0f, 129.0f, {4, 4}});
     const auto span = join({ldm_record(join({fixed_frame(2), fixed_frame(5)})),
                             ldm_record(msg31_stream({ref_radial(1), ref_radial(2)})),
-                            ldm_record(msg31_stream({ref_radial(3)}))});
-    auto words = decode_sweep_moment(request(5, 2, 8, 9), false, span);
-    ASSERT_TRUE(words) << words.error().text;
-    EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 2, 3, 9, 9}));
+                            ldm_record(msg31_stream({without_ref})), ldm_record(msg31_stream({ref_radial(3)}))});
+    // A record whose radials lack the moment still takes its rows.
+    for (const bool sorted : {false, true}) {
+        auto words = decode_sweep_moment(request(6, 2, 8, 9), sorted, span);
+        ASSERT_TRUE(words) << words.error().text;
+        EXPECT_EQ(first_gates(*words), (std::vector<std::uint8_t>{1, 2, 9, 3, 9, 9}));
+    }
 }
 
 TEST(DecodeSweepMoment, SortsByAzimuthStablyWithNaNsLast) {
@@ -70,7 +75,8 @@ TEST(ArgsortByAzimuth, NoWrapAroundAndStableTies) {
 }
 
 TEST(DecodeSweepMoment, RecordsMustAgreeOnTheEncodingWithoutATarget) {
-    const auto span = join({ldm_record(msg31_stream({ref_radial(1)})), ldm_record(msg31_stream({ref_radial(1, 0, 64)}))});
+    const auto span =
+        join({ldm_record(msg31_stream({ref_radial(1)})), ldm_record(msg31_stream({ref_radial(1, 0, 64)}))});
     auto refused = decode_sweep_moment(request(2, 2), false, span);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text,
@@ -103,14 +109,16 @@ TEST(DecodeSweepMoment, FramingDecompressionAndCapacityFailures) {
     auto corrupt = decode_sweep_moment(request(2, 2), false, span);
     ASSERT_FALSE(corrupt);
     EXPECT_EQ(corrupt.error().kind, ErrorKind::Decode);
-    EXPECT_EQ(corrupt.error().text.rfind("bzip2 decompression failed at record offset " + std::to_string(good.size()) + ": ", 0), 0u)
+    const std::string failed_at = "bzip2 decompression failed at record offset " + std::to_string(good.size()) + ": ";
+    EXPECT_EQ(corrupt.error().text.rfind(failed_at, 0), 0u)
         << corrupt.error().text;
 
     const auto three = join({good, ldm_record(msg31_stream({ref_radial(2), ref_radial(3)}))});
     auto short_rows = decode_sweep_moment(request(2, 2), false, three);
     ASSERT_FALSE(short_rows);
     EXPECT_EQ(short_rows.error().kind, ErrorKind::MomentEncoding);
-    EXPECT_NE(short_rows.error().text.find("MSG_31 radials but the requested out_shape only has 2 rays"), std::string::npos);
+    EXPECT_NE(short_rows.error().text.find("MSG_31 radials but the requested out_shape only has 2 rays"),
+              std::string::npos);
 }
 
 // The first record is slow to walk, the second corrupt, the rest quick: on
