@@ -91,4 +91,21 @@ Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const s
     }
 }
 
+Result<void, Level2Error> check_ldm_framing(LdmRecordWalk walk) {
+    while (true) {
+        VORLAN_TRY_ASSIGN(record, walk.next());
+        if (!record) return Ok{};
+    }
+}
+
+Result<void, Level2Error> next_record_window(LdmRecordWalk& walk, std::vector<RecordSpan>& window) {
+    window.clear();
+    while (window.size() < RECORD_WINDOW) {
+        VORLAN_TRY_ASSIGN(record, walk.next());
+        if (!record) break;
+        window.push_back(*record);
+    }
+    return Ok{};
+}
+
 }  // namespace vorlan::nexrad

@@ -60,4 +60,17 @@ private:
 // Every record of the walk in a list; fails as the walk does, with no partial list.
 Result<std::vector<RecordSpan>, Level2Error> split_ldm_records(std::span<const std::byte> buffer);
 
+// Records a window holds at most. A real volume has a few hundred and is
+// decoded in one window; a buffer of millions of empty records holds one
+// window's spans and results at a time.
+inline constexpr std::size_t RECORD_WINDOW = std::size_t{1} << 14;
+
+// Walks the rest of `walk` (a copy) and fails as its first bad record does:
+// a buffer cut short fails before any record of it is decoded.
+Result<void, Level2Error> check_ldm_framing(LdmRecordWalk walk);
+
+// The next RECORD_WINDOW records of `walk` (or those left) into `window`,
+// which is cleared first; empty after the last record.
+Result<void, Level2Error> next_record_window(LdmRecordWalk& walk, std::vector<RecordSpan>& window);
+
 }  // namespace vorlan::nexrad

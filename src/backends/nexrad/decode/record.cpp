@@ -1,5 +1,5 @@
 // Message streams to decoded records: records walked a window at a time,
-// merged in record order, small ones sharing a pool item.
+// merged in record order, runs of tiny ones sharing a pool item.
 #include "record.hpp"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "../../../util/scratch_buffers.hpp"
 #include "decompress.hpp"
 #include "message_walker.hpp"
+#include "record_runs.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -52,32 +53,6 @@ Result<DecodedRecord> decompress_and_decode(const RecordSpan& span, std::vector<
     }
 }
 
-// Records a window holds at most. A real volume has a few hundred and is
-// decoded in one window; a buffer of millions of empty records holds one
-// window's spans and results at a time.
-constexpr std::size_t WINDOW_RECORDS = std::size_t{1} << 14;
-// Records share a pool item until it holds this many bytes or records (each
-// still decoded, and charged, on its own): every record of a real volume but
-// its smallest is an item of its own, empty records (18 bytes each) are not
-// handed out one at a time, and records of a few bytes that may each inflate
-// to megabytes still spread over the workers.
-constexpr std::size_t MIN_ITEM_BYTES = 4096;
-constexpr std::size_t MAX_ITEM_RECORDS = 16;
-
-// Where each item of `window` starts, and its end.
-std::vector<std::size_t> item_bounds(std::span<const RecordSpan> window) {
-    std::vector<std::size_t> bounds{0};
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        bytes += window[i].payload.size() + 4;
-        if (bytes >= MIN_ITEM_BYTES || i + 1 - bounds.back() == MAX_ITEM_RECORDS || i + 1 == window.size()) {
-            bounds.push_back(i + 1);
-            bytes = 0;
-        }
-    }
-    return bounds;
-}
-
 bool holds_anything(const DecodedRecord& record) {
     return !record.radials.empty() || record.vcp || record.volume_block || record.rda_status;
 }
@@ -87,7 +62,7 @@ bool holds_anything(const DecodedRecord& record) {
 // in, so only a window that met a refusal runs again in order.
 Result<std::vector<DecodedRecord>> decode_window(std::span<const RecordSpan> window, ScratchBuffers& scratch,
                                                  GridBudget& budget) {
-    const std::vector<std::size_t> bounds = item_bounds(window);
+    const std::vector<std::size_t> starts = record_run_starts(window);
     auto items = run_charging_step(budget, [&] {
         // Items start in file order: the largest records (of the first,
         // super-resolution sweeps) come early anyway, and starting them all
@@ -96,30 +71,19 @@ Result<std::vector<DecodedRecord>> decode_window(std::span<const RecordSpan> win
         const auto item = [&](std::size_t k) -> Result<std::vector<DecodedRecord>> {
             std::vector<DecodedRecord> kept;
             auto lease = scratch.borrow();
-            for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+            for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
                 VORLAN_TRY_ASSIGN(record, decompress_and_decode(window[i], lease.buffer(), budget));
                 if (holds_anything(record)) kept.push_back(std::move(record));
             }
             return kept;
         };
-        return pool::map_index<std::vector<DecodedRecord>, RadarError>(bounds.size() - 1, item);
+        return pool::map_index<std::vector<DecodedRecord>, RadarError>(starts.size() - 1, item);
     });
     if (!items) return std::move(items).error();
     std::vector<DecodedRecord> records;
     for (auto& kept : *items)
         for (DecodedRecord& record : kept) records.push_back(std::move(record));
     return records;
-}
-
-// The next window of the walk; empty after the last record.
-Result<std::vector<RecordSpan>, Level2Error> next_window(LdmRecordWalk& walk, std::vector<RecordSpan> window) {
-    window.clear();
-    while (window.size() < WINDOW_RECORDS) {
-        VORLAN_TRY_ASSIGN(record, walk.next());
-        if (!record) break;
-        window.push_back(*record);
-    }
-    return window;
 }
 
 }  // namespace
@@ -167,19 +131,12 @@ Result<void> merge_record(DecodedRecords& records, DecodedRecord record, GridBud
 Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer, GridBudget& budget) {
     auto walk = LdmRecordWalk::start(buffer);
     if (!walk) return level2_decode_error(walk.error());
-    // The whole framing first: a buffer cut short fails before any record is decoded.
-    for (LdmRecordWalk check = *walk;;) {
-        auto record = check.next();
-        if (!record) return level2_decode_error(record.error());
-        if (!*record) break;
-    }
+    if (auto framed = check_ldm_framing(*walk); !framed) return level2_decode_error(framed.error());
     DecodedRecords records;
     ScratchBuffers scratch;
     std::vector<RecordSpan> window;
     while (true) {
-        auto next = next_window(*walk, std::move(window));
-        if (!next) return level2_decode_error(next.error());
-        window = std::move(next).value();
+        if (auto next = next_record_window(*walk, window); !next) return level2_decode_error(next.error());
         if (window.empty()) return records;
         VORLAN_TRY_ASSIGN(decoded, decode_window(window, scratch, budget));
         for (DecodedRecord& record : decoded) VORLAN_TRY(merge_record(records, std::move(record), budget));

@@ -141,21 +141,19 @@ void fold_report(EncodingReport& folded, EncodingReport&& later) {
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span) {
     GridBudget budget(RADAR_GRID_BOUND, span.size());
     if (is_uncompressed_stream(span)) return inspect_record(span.subspan(VOLUME_HEADER_BYTES), &budget);
-    auto records = split_ldm_records(span);
-    if (!records) return level2_decode_error(records.error());
     EncodingReport folded;
-    const auto inspect = [&](std::size_t, std::span<const std::byte> stream) -> Result<InspectedRecord> {
+    const auto inspect = [&](std::span<const std::byte> stream) -> Result<InspectedRecord> {
         VORLAN_TRY_ASSIGN(report, inspect_record(stream, nullptr));
         return InspectedRecord{std::move(report), stream.size()};
     };
-    const auto fold_in = [&](std::size_t, Result<InspectedRecord>&& inspected) -> Result<void> {
+    const auto fold_in = [&](const RecordSpan&, Result<InspectedRecord>&& inspected) -> Result<void> {
         if (!inspected) return std::move(inspected).error();
         VORLAN_TRY(budget.charge_bytes(inspected->inflated_bytes, "decompressed record"));
         VORLAN_TRY(reserve_radials_charged(folded, inspected->report.radial_count, &budget));
         fold_report(folded, std::move(inspected->report));
         return Ok{};
     };
-    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(*records, budget, inspect, fold_in));
+    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(span, inspect, fold_in));
     return folded;
 }
 

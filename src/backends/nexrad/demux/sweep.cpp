@@ -191,31 +191,29 @@ Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_
                                         std::span<const std::byte> span) {
     if (is_uncompressed_stream(span))
         return decode_stream(request, sort_by_azimuth, span.size(), span.subspan(VOLUME_HEADER_BYTES));
-    auto records = split_ldm_records(span);
-    if (!records) return level2_decode_error(records.error());
     std::atomic<std::uint64_t> rows_ahead{0};
     const std::function<bool(std::uint64_t)> room_ahead = [&](std::uint64_t bytes) {
         if (rows_ahead.fetch_add(bytes) + bytes <= ROOM_FOR_ROWS_AHEAD) return true;
         rows_ahead.fetch_sub(bytes);
         return false;
     };
-    const auto decode = [&](std::size_t, std::span<const std::byte> stream) {
+    const auto decode = [&](std::span<const std::byte> stream) {
         return demux_record(request, sort_by_azimuth, stream, room_ahead);
     };
     // Once a record's place is known its rows always have room: it is the
     // only one decoded then.
     std::vector<std::byte> again;
-    const auto decode_again = [&](std::size_t i) -> Result<RecordRows> {
-        VORLAN_TRY_ASSIGN(stream, inflate_record(*records, i, again));
+    const auto decode_again = [&](const RecordSpan& record) -> Result<RecordRows> {
+        VORLAN_TRY_ASSIGN(stream, inflate_record(record, again));
         return demux_record(request, sort_by_azimuth, stream, [](std::uint64_t) { return true; });
     };
     SpanRows rows(request, sort_by_azimuth, span.size());
-    const auto place = [&](std::size_t i, Result<RecordRows>&& record) -> Result<void> {
-        if (!record) return std::move(record).error();
-        rows_ahead.fetch_sub(record->held_bytes);
-        return rows.place(std::move(record).value(), [&] { return decode_again(i); });
+    const auto place = [&](const RecordSpan& record, Result<RecordRows>&& decoded) -> Result<void> {
+        if (!decoded) return std::move(decoded).error();
+        rows_ahead.fetch_sub(decoded->held_bytes);
+        return rows.place(std::move(decoded).value(), [&] { return decode_again(record); });
     };
-    VORLAN_TRY(for_each_record_in_order<RecordRows>(*records, rows.budget(), decode, place));
+    VORLAN_TRY(for_each_record_in_order<RecordRows>(span, decode, place));
     return rows.finish();
 }
 
