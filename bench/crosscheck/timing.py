@@ -69,17 +69,17 @@ def main(readers=READERS, all_cases=cases.all_cases):
     load_before = os.getloadavg()[0]
     results = {}
     for case in all_cases():
+        seconds = []
         try:
             for _ in range(untimed):
                 read(case)
+            for _ in range(repeats):
+                start = time.perf_counter()
+                read(case)
+                seconds.append(time.perf_counter() - start)
         except Exception as error:  # a refused file has no time
             results[case.name] = {"error": f"{type(error).__name__}: {error}"}
             continue
-        seconds = []
-        for _ in range(repeats):
-            start = time.perf_counter()
-            read(case)
-            seconds.append(time.perf_counter() - start)
         results[case.name] = {"median_s": statistics.median(seconds), "runs": seconds}
         print(f"{reader_name}: {case.name} {statistics.median(seconds) * 1000:.1f} ms",
               flush=True)
