@@ -244,6 +244,8 @@ def xradar_view(source):
     sweeps = []
     for name in sorted((n for n in tree.children if n.startswith("sweep_")), key=lambda n: int(n.split("_")[1])):
         ds, codes = tree[name].to_dataset(), coded[name].to_dataset()
+        if not np.array_equal(ds["azimuth"].values, codes["azimuth"].values):
+            raise ValueError(f"{name}: the stored codes come in another ray order")
         ray_dim = next(d for d in ds.dims if d != "range")
         range_m = np.asarray(ds["range"].values, dtype=np.float32)
         step = float(ds["range"].attrs.get("meters_between_gates", range_m[1] - range_m[0]))

@@ -407,6 +407,25 @@ def _doppler_sweep(file_first_m, peer_first_m, by=0.0):
     return plant
 
 
+def _batch_sweep(peer_step_m=1000.0, peer_gate=None):
+    """The first sweep as a legacy cut of reflectivity (4 gates of 1 km from 0 m) and velocity
+    (our 16 cells of 250 m from -375 m), the peer's two moments on one axis of 16 gates from
+    0 m by peer_step_m, its reflectivity running on past the file's 4 gates (one of them,
+    peer_gate, set apart)."""
+    def plant(ours, ours_info, theirs, theirs_info, reference):
+        doppler_m = np.float32(-375.0 + GATE_M * np.arange(GATES))
+        reflectivity = np.float32(-10.0 + 0.5 * np.arange(RAYS * 4).reshape(RAYS, 4))
+        ours[0]["range"] = doppler_m
+        ours[0]["moments"]["DBZH"] = reflectivity[:, np.clip(np.rint(doppler_m / 1000.0).astype(int), 0, 3)]
+        peer = np.concatenate([reflectivity, np.full((RAYS, GATES - 4), 20.0, np.float32)], axis=1)
+        if peer_gate is not None:
+            peer[:, peer_gate] += 0.5
+        theirs[0]["moments"]["DBZH"], theirs[0]["moments"]["DBZH~code"] = peer, peer * 2.0 + 66.0
+        theirs[0]["notes"]["axes"] = {name: [0.0, peer_step_m, GATES] for name in ("DBZH", "VRADH")}
+        reference["radial_sweeps"][0]["geometry"] = {"DBZH": [[0.0, 1000.0, 4]], "VRADH": [[-375.0, GATE_M, GATES]]}
+    return plant
+
+
 def _dropped(named, ends):
     """The peer lacks the last sweep; its warning names the sweeps named, the file's last
     radial of it ends the elevation or not."""
@@ -462,6 +481,9 @@ BOUNDED = [
     ("level2/xradar", "X2", "a positive first gate 65536 m out", False, _doppler_sweep(375.0, 375.0 + 65536.0)),
     ("level2/xradar", "X2", "first gate wrapped, one gate differing", False,
      _doppler_sweep(-375.0, WRAPPED_M, by=0.5)),
+    ("level2/xradar", "X3", "one axis for all: the reflectivity's with the Doppler gate count", True, _batch_sweep()),
+    ("level2/xradar", "X3", "one axis for all, a reflectivity gate differing", False, _batch_sweep(peer_gate=1)),
+    ("level2/xradar", "X3", "one axis for all, by another spacing", False, _batch_sweep(peer_step_m=500.0)),
     ("level2/xradar", "X4", "an incomplete sweep the peer says it dropped", True, _dropped([2], ends=False)),
     ("level2/xradar", "X4", "a sweep dropped without saying", False, _dropped([], ends=False)),
     ("level2/xradar", "X4", "a complete sweep the peer says it dropped", False, _dropped([2], ends=True)),
