@@ -43,6 +43,13 @@ class Case:
             return bz2.decompress(self.path.read_bytes())
         return b"".join(self.chunks())
 
+    def xradar_input(self):
+        """What xradar is handed: a plain file by path, a chunk set as its list of chunks, a
+        gzip/bzip2 file as its unwrapped bytes (xradar does not unwrap them itself)."""
+        if self.kind == "file":
+            return str(self.path)
+        return self.chunks() if self.kind == "chunks" else self.data()
+
 
 def all_cases():
     """Every Level II file (wrapped ones too) and every chunk set, in a fixed order."""

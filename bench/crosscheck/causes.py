@@ -18,9 +18,9 @@ import numpy as np
 class Explanation:
     key: str
     kind: str  # "rule" (what _vorlan does on purpose) or "peer" (the peer's own behaviour)
-    peer: str | None  # None: any peer
+    peer: str | tuple | None  # a peer, several, or None: any peer
     field: str  # regular expression matched against the whole field name
-    what: str  # the kind of row it covers (compare's Difference.what)
+    what: str  # regular expression matched against the kind of row (compare's Difference.what)
     bound: str  # the bound, as the report states it
     holds: Callable  # holds(difference) -> bool: the bound, tested on the row's facts
     why: str
@@ -29,7 +29,8 @@ class Explanation:
 def explain(difference, known):
     """The first explanation of known whose kind of row and bound fit difference, or None."""
     for entry in known:
-        if entry.peer not in (None, difference.peer) or entry.what != difference.what:
+        peers = entry.peer if isinstance(entry.peer, tuple) else (entry.peer,)
+        if (None not in peers and difference.peer not in peers) or not re.fullmatch(entry.what, difference.what):
             continue
         if re.fullmatch(entry.field, difference.field) and entry.holds(difference):
             return entry

@@ -22,11 +22,13 @@ import causes
 import explanations
 import matching
 import sweepdump
+import xradar_explanations
 
-PEERS = ("pyart", "metpy")
+PEERS = ("pyart", "metpy", "xradar")
 TIME_TOLERANCE_S = 2e-6  # the peers add milliseconds in float64 in another order
-RANGE_TOLERANCE_M = 1e-3
+RANGE_TOLERANCE_M = matching.RANGE_TOLERANCE_M
 SITE_TOLERANCE = 1e-9
+KNOWN = explanations.EXPLANATIONS + xradar_explanations.EXPLANATIONS
 
 
 @dataclasses.dataclass(frozen=True)
@@ -37,6 +39,7 @@ class Context:
     reference: dict | None = None  # a third reader's facts about the file (CfRadial1: netCDF4)
     ours_sweep: dict | None = None
     theirs_sweep: dict | None = None
+    rays: tuple | None = None  # (our rays, the peer's rays) of the sweep's matched pairs
 
 
 @dataclasses.dataclass
@@ -111,32 +114,20 @@ def _compare_axis(report, key, where, ours, axes, context):
                   f"{first:g} m, finest spacing {step:g} m", {"ours": ours, "theirs": expected}, context)
 
 
-def _gate_of_cell(ours_range, axis, width):
-    """For each of our range cells, the peer gate whose centre lies within half a spacing
-    (step 0: the gate of the same number)."""
-    first, step = axis[0], axis[1]
-    if step <= 0:
-        return np.where(np.arange(ours_range.size) < width, np.arange(ours_range.size), -1)
-    gate = np.rint((ours_range.astype(np.float64) - first) / step).astype(np.int64)
-    centre = first + gate * step
-    near = np.abs(ours_range - centre) <= step / 2 + RANGE_TOLERANCE_M
-    return np.where(near & (gate >= 0) & (gate < width), gate, -1)
-
-
-def compare_grid(report, key, where, name, ours, ours_range, theirs, axis, rays, context):
+def compare_grid(report, key, where, name, ours, ours_range, theirs, axis, rays, context, codes=None):
     """Each of our cells against the peer gate at the same range (its own gate geometry).
-    ours and theirs hold the matched rays in the same order; rays names our ray of each."""
+    ours and theirs hold the matched rays in the same order; rays names our ray of each.
+    codes, where the peer dumped them, are its stored codes of theirs, handed to the causes
+    of the cells valued only in the peer."""
     if ours.shape[1] != ours_range.size:
         report.differ(key, where, name, "shape", f"grid has {ours.shape[1]} gates but the range axis "
                       f"{ours_range.size}", {}, context)
         return
-    gate_of_cell = _gate_of_cell(ours_range, axis, theirs.shape[1])
-    placed = np.full(ours.shape, np.nan, dtype=np.float32)
-    mapped = gate_of_cell >= 0
-    placed[:, mapped] = theirs[:, gate_of_cell[mapped]]
+    gate_of_cell = matching.gate_of_cell(ours_range, axis, theirs.shape[1])
+    placed = matching.place_gates(theirs, gate_of_cell)
     problems = []
     unreached = np.ones(theirs.shape[1], dtype=bool)
-    unreached[gate_of_cell[mapped]] = False
+    unreached[gate_of_cell[gate_of_cell >= 0]] = False
     lost = ~np.isnan(theirs[:, unreached])
     if lost.any():
         problems.append(("beyond_axis", f"{np.count_nonzero(lost)} peer values at gates _vorlan's axis "
@@ -153,8 +144,11 @@ def compare_grid(report, key, where, name, ours, ours_range, theirs, axis, rays,
             shown = np.unique(values[mask])
             r, g = np.argwhere(mask)[0]
             listed = ", ".join(f"{v:g}" for v in shown[:4]) + (" ..." if shown.size > 4 else "")
+            facts = {"values": values[mask]}
+            if codes is not None and what == "theirs_only":
+                facts["codes"] = matching.place_gates(codes, gate_of_cell)[mask]
             problems.append((what, f"{np.count_nonzero(mask)} cells valued only in {side} (values {listed}; "
-                             f"first ray {rays[r]} cell {g})", {"values": values[mask]}))
+                             f"first ray {rays[r]} cell {g})", facts))
     if unequal.any():
         ulps = causes.ulps(a[unequal], b[unequal])
         r, g = np.argwhere(unequal)[0]
@@ -198,6 +192,7 @@ def compare_sweep(report, key, where, ours, theirs, context):
     context = dataclasses.replace(context, ours_sweep=ours, theirs_sweep=theirs)
     match = compare_rays(report, key, where, ours, theirs, context)
     mine, peer = match.ours, match.theirs
+    context = dataclasses.replace(context, rays=(mine, peer))
     for field, tolerance in (("azimuth", 0.0), ("elevation", 0.0), ("time", TIME_TOLERANCE_S)):
         compare_values(report, key, where, field, ours[field][mine], theirs[field][peer], tolerance, context, mine)
     notes, peer_notes = ours["notes"], theirs["notes"]
@@ -225,7 +220,9 @@ def compare_sweep(report, key, where, ours, theirs, context):
             report.differ(key, where, name, "ours_moment", "only _vorlan has this moment", {}, context)
             continue
         axis = peer_notes.get("axes", {}).get(name, [0.0, 0.0, peer_grid.shape[1]])
-        compare_grid(report, key, where, name, grid[mine], ours["range"], peer_grid[peer], axis, mine, context)
+        codes = theirs["moments"].get(name + "~code")
+        compare_grid(report, key, where, name, grid[mine], ours["range"], peer_grid[peer], axis, mine, context,
+                     None if codes is None else codes[peer])
 
 
 def compare_volume(report, key, ours, ours_info, theirs, theirs_info, reference=None):
@@ -336,7 +333,7 @@ def finish(report, target, known):
     print(f"\n{listed} difference rows, {unexplained} unexplained; report in {target}")
 
 
-def main(all_cases=cases.all_cases, peers=PEERS, known=explanations.EXPLANATIONS, reference="input"):
+def main(all_cases=cases.all_cases, peers=PEERS, known=KNOWN, reference="input"):
     out_dir = pathlib.Path(sys.argv[1])
     report = Report()
     for case in all_cases():

@@ -1,8 +1,9 @@
-"""Dumps what the peer readers Py-ART and MetPy return for every case (peer environment).
+"""Dumps what the peer readers Py-ART, MetPy and xradar return for every case (peer environment).
 
 Usage: python dump_peers.py OUT_DIR. The peers are oracles only: this reads their public
-results (Py-ART's Radar and NEXRADLevel2File, MetPy's Level2File) and writes them in the
-neutral form of sweepdump, with no value changed beyond masked -> NaN and float32.
+results (Py-ART's Radar and NEXRADLevel2File, MetPy's Level2File, xradar's DataTree) and
+writes them in the neutral form of sweepdump, with no value changed beyond masked -> NaN
+and float32.
 """
 
 import copy
@@ -18,8 +19,10 @@ import warnings
 os.environ.setdefault("PYART_QUIET", "1")
 
 import metpy.io  # noqa: E402
+import metpy.io.nexrad  # noqa: E402
 import numpy as np  # noqa: E402
 import pyart  # noqa: E402
+import xradar  # noqa: E402
 from pyart.io import nexrad_common  # noqa: E402
 from pyart.io.nexrad_level2 import NEXRADLevel2File  # noqa: E402
 
@@ -30,6 +33,7 @@ import sweepdump  # noqa: E402
 # lookup; each read starts from the table as shipped, as in a fresh interpreter.
 _STATIONS = copy.deepcopy(nexrad_common.NEXRAD_LOCATIONS)
 _INTERPOLATED = re.compile(r"interpolating data in scans \[([\d, ]*)\] for moment (\w+)")
+_DROPPED = re.compile(r"Dropped \d+ incomplete sweep\(s\): \[([\d, ]*)\]")
 _PYART_FIELDS = {"reflectivity": "REF", "velocity": "VEL", "spectrum_width": "SW",
                  "differential_reflectivity": "ZDR", "differential_phase": "PHI",
                  "cross_correlation_ratio": "RHO", "clutter_filter_power_removed": "CFP"}
@@ -186,15 +190,85 @@ def _volume_block(level2):
     return [float(block.lat), float(block.lon), float(block.site_amsl), float(block.feedhorn_agl)]
 
 
+def _radial_sweep(number, radials):
+    """What the file holds for one sweep, as MetPy decodes its radials: how many radials carry
+    each moment, the first radial's elevation, whether the last ends the elevation, and each
+    moment's gate geometries (first gate and spacing in metres, the legacy fields read
+    signed, and gate count) and scales and offsets."""
+    headers = [_metpy_radial_parts(r)[0] for r in radials]
+    counts, geometry, scales = {}, {}, {}
+    for radial in radials:
+        for key, (block, _) in _metpy_radial_parts(radial)[1].items():
+            name = sweepdump.ODIM_NAMES[key.decode() if isinstance(key, bytes) else key]
+            counts[name] = counts.get(name, 0) + 1
+            geometry.setdefault(name, set()).add((round(block.first_gate * 1000.0, 3),
+                                                  round(block.gate_width * 1000.0, 3), int(block.num_gates)))
+            scales.setdefault(name, set()).add((float(block.scale), float(block.offset)))
+    return {"number": number, "radials": len(radials), "moment_radials": counts,
+            "first_elevation": float(headers[0].el_angle),
+            "ends": bool(headers[-1].rad_status & metpy.io.nexrad.END_ELEVATION),
+            "geometry": {n: sorted(v) for n, v in geometry.items()},
+            "scales": {n: sorted(v) for n, v in scales.items()}}
+
+
 def input_view(data):
     """No sweeps: what the input itself shows, for the causes: whether it starts with the
-    24-byte volume header, and its volume block as MetPy decodes it (None where MetPy
-    cannot read the input)."""
+    24-byte volume header, and as MetPy decodes it (None where MetPy cannot read the input)
+    its volume block, record type and each sweep's radials (_radial_sweep)."""
     try:
-        block = _volume_block(metpy.io.Level2File(io.BytesIO(data)))
+        level2 = metpy.io.Level2File(io.BytesIO(data))
     except Exception:
-        block = None
-    return [], {"volume_header": data[:4] in (b"AR2V", b"ARCH"), "volume_block": block}
+        level2 = None
+    radials = [r for sweep in level2.sweeps for r in sweep] if level2 else []
+    return [], {"volume_header": data[:4] in (b"AR2V", b"ARCH"),
+                "volume_block": _volume_block(level2) if level2 else None,
+                "legacy": bool(radials) and not hasattr(radials[0], "moments"),
+                "radial_sweeps": [_radial_sweep(i + 1, s) for i, s in enumerate(level2.sweeps) if s] if level2 else []}
+
+
+def _seconds(times):
+    return times.astype("datetime64[ns]").astype(np.int64) / 1e9
+
+
+def xradar_view(source):
+    """xradar's Level II backend, one DataTree group per sweep (numbered from 0 in elevation
+    order), its rays in the order it returns them. Beside each moment, its stored codes
+    ("~code", read again without mask and scale); the sweeps its warning says it dropped."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        tree = xradar.io.open_nexradlevel2_datatree(source)
+        coded = xradar.io.open_nexradlevel2_datatree(source, mask_and_scale=False)
+    messages = sorted({str(w.message) for w in caught if "deprecated" not in str(w.message)})
+    dropped = [int(i) + 1 for match in map(_DROPPED.search, messages) if match
+               for i in match.group(1).split(",") if i.strip()]
+    sweeps = []
+    for name in sorted((n for n in tree.children if n.startswith("sweep_")), key=lambda n: int(n.split("_")[1])):
+        ds, codes = tree[name].to_dataset(), coded[name].to_dataset()
+        if not np.array_equal(ds["azimuth"].values, codes["azimuth"].values):
+            raise ValueError(f"{name}: the stored codes come in another ray order")
+        ray_dim = next(d for d in ds.dims if d != "range")
+        range_m = np.asarray(ds["range"].values, dtype=np.float32)
+        step = float(ds["range"].attrs.get("meters_between_gates", range_m[1] - range_m[0]))
+        moments = {}
+        for var in ds.data_vars:
+            if ds[var].dims == (ray_dim, "range"):
+                moments[var] = np.asarray(ds[var].values, dtype=np.float32)
+                moments[var + "~code"] = np.asarray(codes[var].values, dtype=np.float32)
+        sweeps.append({
+            "number": int(ds["sweep_number"].values) + 1,
+            "azimuth": np.asarray(ds["azimuth"].values, dtype=np.float32),
+            "elevation": np.asarray(ds["elevation"].values, dtype=np.float32),
+            "time": _seconds(ds["time"].values),
+            "range": range_m,
+            "moments": moments,
+            "notes": {"fixed_angle": float(ds["sweep_fixed_angle"].values), "sweep_mode": str(ds["sweep_mode"].values),
+                      "axes": {m: [float(range_m[0]), step, int(range_m.size)] for m in moments if "~" not in m}},
+        })
+    info = {"warnings": messages, "dropped_sweeps": dropped,
+            "instrument_name": sweepdump.as_text(tree.attrs.get("instrument_name"))}
+    if "latitude" in tree.ds:
+        info["site"] = [float(tree.ds[k].values) for k in ("latitude", "longitude", "altitude")]
+    return sweeps, info
 
 
 READERS = {"input": input_view, "pyart": pyart_view, "metpy": metpy_view}
@@ -204,6 +278,7 @@ def dump_case(case, out_dir):
     data = case.data()
     for reader, view in READERS.items():
         sweepdump.dump(out_dir, reader, case.name, view, data)
+    sweepdump.dump(out_dir, "xradar", case.name, xradar_view, case.xradar_input())
 
 
 def main():

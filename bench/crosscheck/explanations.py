@@ -1,4 +1,5 @@
-"""Why _vorlan and a peer differ on the Level II files: the known causes, each with its bound.
+"""Why _vorlan and a peer differ on the Level II files: the known causes, each with its bound
+(xradar's own reading: xradar_explanations).
 
 Each entry is a rule of _vorlan ("rule") or a known behaviour of the peer ("peer"), held to
 the size and place of its cause (see causes). The facts a bound rests on come from the peers'
@@ -19,7 +20,7 @@ def _legacy_without_pattern(info):
     return info.get("legacy") is True and info.get("pattern_cuts") == 0
 
 
-def _synthesised_cut(elevations):
+def synthesised_cut(elevations):
     """The cut _vorlan makes for a sweep without a coverage pattern: the upper median of its
     radials' elevations as an angle code, three low bits dropped."""
     upper = np.sort(np.asarray(elevations, dtype=np.float32))[elevations.size // 2]
@@ -34,13 +35,17 @@ def _legacy_fixed_angle(difference):
     if not _legacy_without_pattern(c.theirs_info) or c.ours_sweep is None:
         return False
     first = np.float32(c.theirs_sweep["elevation"][0])  # Py-ART keeps recording order
-    return (float(difference.facts["ours"][0]) == _synthesised_cut(c.ours_sweep["elevation"])
+    return (float(difference.facts["ours"][0]) == synthesised_cut(c.ours_sweep["elevation"])
             and float(difference.facts["theirs"][0]) == float(np.round(first, 1)))
 
 
 def _no_site_block(difference):
-    """A legacy volume: _vorlan NaN, Py-ART exactly 0."""
-    return (_legacy_without_pattern(difference.context.theirs_info)
+    """A legacy volume without a site block (by Py-ART's facts, else by the file's as MetPy
+    reads it): _vorlan NaN, the peer exactly 0."""
+    reference = difference.context.reference or {}
+    without_block = (reference.get("legacy") is True and "volume_block" in reference
+                     and reference["volume_block"] is None)
+    return ((_legacy_without_pattern(difference.context.theirs_info) or without_block)
             and bool(np.isnan(difference.facts["ours"][0])) and float(difference.facts["theirs"][0]) == 0.0)
 
 
@@ -94,17 +99,18 @@ EXPLANATIONS = (
                 _no_station_in_header,
                 "Where the volume header's bytes 20-23 hold no station, _vorlan names the file "
                 "name's station, else UNKN; the peers return the four bytes as they are."),
-    Explanation("R3", "rule", "pyart", "site (latitude|longitude|altitude)", "values",
-                "legacy volumes without a pattern; _vorlan NaN against exactly 0",
+    Explanation("R3", "rule", ("pyart", "xradar"), "site (latitude|longitude|altitude)", "values",
+                "legacy volumes without a pattern (Py-ART) or a volume block (the file); _vorlan NaN against "
+                "exactly 0",
                 _no_site_block,
                 "A volume without a site block (MSG_1 archives) has NaN position in _vorlan; "
-                "Py-ART reports 0, 0, 0 unless given a station."),
-    Explanation("R4", "rule", "metpy", "site (latitude|longitude)", "values",
+                "Py-ART and xradar report 0, 0, 0 (Py-ART unless given a station)."),
+    Explanation("R4", "rule", ("metpy", "xradar"), "site (latitude|longitude)", "values",
                 "MetPy's value out of range for degrees and _vorlan's exactly it / 1000",
                 _thousandths,
                 "Some TDWR volume blocks store latitude and longitude in thousandths of a "
                 "degree; _vorlan divides by 1000 where that brings them into range, MetPy "
-                "returns the stored value."),
+                "and xradar return the stored value."),
     Explanation("P1", "peer", "pyart", "read", "read", "_vorlan reads it and finds no sweeps",
                 _refused_and_read("No MSG31 records found", lambda d: d.context.ours_info.get("sweeps") == []),
                 "Py-ART refuses a volume without radials (KJKL holds only the metadata "

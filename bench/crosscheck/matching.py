@@ -1,4 +1,5 @@
-"""Pairs the rays of two readers' views of one sweep by what they are: time and angles.
+"""Pairs the rays of two readers' views of one sweep by what they are (time and angles), and
+a peer's gates with our range cells.
 
 Neither side's order is trusted: a reader may sort by another key, or an RHI's angles may
 wrap. Each ray is placed by its azimuth, its elevation (both circular, in degrees) and its
@@ -24,6 +25,7 @@ TIE_DEG_PER_SECOND = 1e-6
 FAR = 1e6  # a side without a value (NaN) against one with a value
 CANDIDATES = 4  # nearest rays kept per ray before pairs are taken
 CHUNK = 512  # rays per block of the distance matrix
+RANGE_TOLERANCE_M = 1e-3
 
 
 @dataclasses.dataclass
@@ -132,3 +134,23 @@ def match_rays(ours, theirs):
     paired = np.flatnonzero(ours_partner >= 0)
     return Match(paired, ours_partner[paired], pair_cost[paired], np.flatnonzero(ours_partner < 0),
                  np.flatnonzero(theirs_partner < 0), ambiguous)
+
+
+def gate_of_cell(ours_range, axis, width):
+    """For each of our range cells, the peer gate (of width, on axis: first gate, spacing)
+    whose centre lies within half a spacing (step 0: the gate of the same number), else -1."""
+    first, step = axis[0], axis[1]
+    if step <= 0:
+        return np.where(np.arange(ours_range.size) < width, np.arange(ours_range.size), -1)
+    gate = np.rint((ours_range.astype(np.float64) - first) / step).astype(np.int64)
+    centre = first + gate * step
+    near = np.abs(ours_range - centre) <= step / 2 + RANGE_TOLERANCE_M
+    return np.where(near & (gate >= 0) & (gate < width), gate, -1)
+
+
+def place_gates(grid, gate_of_cell):
+    """A peer grid (rays x its gates) on our cells: NaN where no peer gate lies."""
+    placed = np.full((grid.shape[0], gate_of_cell.size), np.nan, dtype=np.float32)
+    mapped = gate_of_cell >= 0
+    placed[:, mapped] = grid[:, gate_of_cell[mapped]]
+    return placed

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-checks _vorlan's NEXRAD Level II reads against the peer readers Py-ART and
-# MetPy, sweep by sweep, then times whole reads of all three side by side; then the
+# Cross-checks _vorlan's NEXRAD Level II reads against the peer readers Py-ART, MetPy
+# and xradar, sweep by sweep, then times whole reads of all four side by side; then the
 # same for SIGMET/IRIS (sigmet_run.sh) and CfRadial1 (cfradial1_run.sh) against
 # Py-ART and xradar.
 # Peers live in their own environment (bench/.venv-peers); results go to bench/.out/crosscheck.
@@ -31,8 +31,9 @@ echo "== timing whole reads ($repeats runs each, medians)"
 VORLAN_NUM_THREADS=1 "$project" "$here/timing.py" vorlan "$out/time-vorlan-1.json" "$repeats"
 "$peers" "$here/timing.py" pyart "$out/time-pyart.json" "$repeats"
 "$peers" "$here/timing.py" metpy "$out/time-metpy.json" "$repeats"
+"$peers" "$here/timing.py" xradar "$out/time-xradar.json" "$repeats"
 "$peers" "$here/table.py" "$out/time-vorlan.json" "$out/time-vorlan-1.json" \
-  "$out/time-pyart.json" "$out/time-metpy.json" | tee "$out/timing.md"
+  "$out/time-pyart.json" "$out/time-metpy.json" "$out/time-xradar.json" | tee "$out/timing.md"
 echo "== report: $out/report.md, table: $out/timing.md"
 
 bash "$here/sigmet_run.sh"

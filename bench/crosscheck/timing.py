@@ -1,7 +1,7 @@
 """Times whole reads of every case with one reader; writes medians to a JSON file.
 
 Usage: python timing.py READER OUT.json [REPEATS [UNTIMED]]; READER is vorlan (project
-environment), pyart or metpy (peer environment). A whole read starts from the file
+environment), pyart, metpy or xradar (peer environment). A whole read starts from the file
 (or the chunk files) on disk and ends when every moment of every sweep is a NumPy
 array; each case is read UNTIMED times (default once) untimed, then REPEATS times.
 """
@@ -49,7 +49,16 @@ def _metpy_reader():
     return read
 
 
-READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "metpy": _metpy_reader}
+def _xradar_reader():
+    import xradar
+    warnings.simplefilter("ignore")  # its Level II entry point warns that it is deprecated
+
+    def read(case):
+        xradar.io.open_nexradlevel2_datatree(case.xradar_input()).load()  # loads lazy groups
+    return read
+
+
+READERS = {"vorlan": _vorlan_reader, "pyart": _pyart_reader, "metpy": _metpy_reader, "xradar": _xradar_reader}
 
 
 def main(readers=READERS, all_cases=cases.all_cases):
@@ -60,17 +69,17 @@ def main(readers=READERS, all_cases=cases.all_cases):
     load_before = os.getloadavg()[0]
     results = {}
     for case in all_cases():
+        seconds = []
         try:
             for _ in range(untimed):
                 read(case)
+            for _ in range(repeats):
+                start = time.perf_counter()
+                read(case)
+                seconds.append(time.perf_counter() - start)
         except Exception as error:  # a refused file has no time
             results[case.name] = {"error": f"{type(error).__name__}: {error}"}
             continue
-        seconds = []
-        for _ in range(repeats):
-            start = time.perf_counter()
-            read(case)
-            seconds.append(time.perf_counter() - start)
         results[case.name] = {"median_s": statistics.median(seconds), "runs": seconds}
         print(f"{reader_name}: {case.name} {statistics.median(seconds) * 1000:.1f} ms",
               flush=True)

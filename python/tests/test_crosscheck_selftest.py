@@ -20,7 +20,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench" / "
 import causes  # noqa: E402
 import cfradial1_explanations  # noqa: E402
 import compare  # noqa: E402
-import explanations  # noqa: E402
 import matching  # noqa: E402
 import sigmet_explanations  # noqa: E402
 
@@ -29,13 +28,26 @@ FIRST_GATE_M, GATE_M = 2125.0, 250.0
 SITE = (35.25, -97.5, 370.0)
 INT_FILL = np.float32(-2147483647)  # netCDF's default int fill
 
+LEVEL2_SCALES = {"DBZH": [2.0, 66.0], "VRADH": [2.0, 129.0]}  # code = value x scale + offset
+
+
+def _level2_sweep(number, elevation_deg):
+    """What a legacy file holds for a sweep of _sweep, as the input dump gives it: each moment
+    on every radial, on the sweep's axis, and a last radial that does not end the elevation."""
+    return {"number": number, "radials": RAYS, "moment_radials": {"DBZH": RAYS, "VRADH": RAYS, "WRADH": RAYS},
+            "first_elevation": elevation_deg, "ends": False,
+            "geometry": {name: [[FIRST_GATE_M, GATE_M, GATES]] for name in LEVEL2_SCALES},
+            "scales": {name: [scale] for name, scale in LEVEL2_SCALES.items()}}
+
+
 # Each format's causes, the way its peers describe gates (Level II: each moment's own
 # geometry; SIGMET and CfRadial1: gates by number) and the facts that arm its causes'
 # conditions (a legacy volume, extended headers, an int32 moment without fill, ...), so a
 # planted fault meets every cause of its format with the door open.
 FORMATS = {
-    "level2": (explanations.EXPLANATIONS, GATE_M, {"legacy": True, "pattern_cuts": 0},
-               {"volume_header": False}),
+    "level2": (compare.KNOWN, GATE_M, {"legacy": True, "pattern_cuts": 0},
+               {"volume_header": False, "legacy": True,
+                "radial_sweeps": [_level2_sweep(1, 0.5), _level2_sweep(2, 1.5)]}),
     "sigmet": (sigmet_explanations.EXPLANATIONS, 0.0, {},
                {"extended_headers": True, "product_ground_height_m": 100, "height_site_m": 100,
                 "height_radar_m": 20, "altitude_radar_cm": 12000, "first_bin_range_cm": 212500,
@@ -87,12 +99,21 @@ def _peer_view(sweeps, info, gate_step, facts):
     return sweeps, {**copy.deepcopy(info), **facts}
 
 
+def _with_codes(sweeps):
+    """The Level II moments' stored codes beside them, as xradar's dump has them."""
+    for sweep in sweeps:
+        for name, (scale, offset) in LEVEL2_SCALES.items():
+            sweep["moments"][name + "~code"] = np.nan_to_num(sweep["moments"][name] * scale + offset)
+
+
 def _rows(fmt, plant=None, rhi=False, peer="pyart", volume=None):
     """(field, cause key or None) of every difference row between our dump and the peer's.
     plant(ours, ours_info, theirs, theirs_info, reference) changes the dumps or the facts."""
     known, gate_step, peer_facts, reference = FORMATS[fmt]
     ours, ours_info = volume() if volume else _volume(rhi)
     theirs, theirs_info = _peer_view(ours, ours_info, gate_step, peer_facts)
+    if fmt == "level2":
+        _with_codes(theirs)
     reference = copy.deepcopy(reference)
     if plant:
         plant(ours, ours_info, theirs, theirs_info, reference)
@@ -178,7 +199,7 @@ FAULTS = {
 }
 
 
-PEERS = [(fmt, peer) for fmt, peers in (("level2", ("pyart", "metpy")), ("sigmet", ("pyart", "xradar")),
+PEERS = [(fmt, peer) for fmt, peers in (("level2", ("pyart", "metpy", "xradar")), ("sigmet", ("pyart", "xradar")),
                                          ("cfradial1", ("pyart", "xradar"))) for peer in peers]
 
 
@@ -389,6 +410,62 @@ def _ending_past_time(ends, rays):
     return plant
 
 
+def _stored_codes(codes, step=0):
+    """The peer's reflectivity on the first sweep's last gates (no value in ours): stored codes
+    one per gate, each valued as the code step codes further up the file's scale."""
+    def plant(ours, ours_info, theirs, *_):
+        scale, offset = LEVEL2_SCALES["DBZH"]
+        codes_now = np.asarray(codes, np.float32)
+        theirs[0]["moments"]["DBZH"][:, -3:] = (codes_now + step - offset) / scale
+        theirs[0]["moments"]["DBZH~code"][:, -3:] = codes_now
+    return plant
+
+
+def _doppler_sweep(file_first_m, peer_first_m, by=0.0):
+    """The first sweep as a legacy Doppler cut (velocity only) whose file first gate is
+    file_first_m, the peer's axis starting at peer_first_m; one of our gates moved by by."""
+    def plant(ours, ours_info, theirs, theirs_info, reference):
+        for sweep in (ours[0], theirs[0]):
+            sweep["range"] = np.float32(file_first_m + GATE_M * np.arange(GATES))
+            sweep["moments"] = {name: grid for name, grid in sweep["moments"].items() if not name.startswith("DBZH")}
+        theirs[0]["notes"]["axes"] = {"VRADH": [peer_first_m, GATE_M, GATES]}
+        reference["radial_sweeps"][0]["geometry"]["VRADH"] = [[file_first_m, GATE_M, GATES]]
+        ours[0]["moments"]["VRADH"][4, 5] += by
+    return plant
+
+
+def _batch_sweep(peer_step_m=1000.0, peer_gate=None):
+    """The first sweep as a legacy cut of reflectivity (4 gates of 1 km from 0 m) and velocity
+    (our 16 cells of 250 m from -375 m), the peer's two moments on one axis of 16 gates from
+    0 m by peer_step_m, its reflectivity running on past the file's 4 gates (one of them,
+    peer_gate, set apart)."""
+    def plant(ours, ours_info, theirs, theirs_info, reference):
+        doppler_m = np.float32(-375.0 + GATE_M * np.arange(GATES))
+        reflectivity = np.float32(-10.0 + 0.5 * np.arange(RAYS * 4).reshape(RAYS, 4))
+        ours[0]["range"] = doppler_m
+        ours[0]["moments"]["DBZH"] = reflectivity[:, np.clip(np.rint(doppler_m / 1000.0).astype(int), 0, 3)]
+        peer = np.concatenate([reflectivity, np.full((RAYS, GATES - 4), 20.0, np.float32)], axis=1)
+        if peer_gate is not None:
+            peer[:, peer_gate] += 0.5
+        theirs[0]["moments"]["DBZH"], theirs[0]["moments"]["DBZH~code"] = peer, peer * 2.0 + 66.0
+        theirs[0]["notes"]["axes"] = {name: [0.0, peer_step_m, GATES] for name in ("DBZH", "VRADH")}
+        reference["radial_sweeps"][0]["geometry"] = {"DBZH": [[0.0, 1000.0, 4]], "VRADH": [[-375.0, GATE_M, GATES]]}
+    return plant
+
+
+def _dropped(named, ends):
+    """The peer lacks the last sweep; its warning names the sweeps named, the file's last
+    radial of it ends the elevation or not."""
+    def plant(ours, ours_info, theirs, theirs_info, reference):
+        theirs.pop()
+        theirs_info["dropped_sweeps"] = named
+        reference["radial_sweeps"][-1]["ends"] = ends
+    return plant
+
+
+WRAPPED_M = -375.0 + 65536.0
+
+
 # A cause holds for a difference of its own size and place and for none beside it
 # (format/peer; the peer is Py-ART where not named).
 BOUNDED = [
@@ -422,6 +499,21 @@ BOUNDED = [
     ("level2", "P4", "TDWR: altitude off by the tower height", False,
      _tdwr("TXYZ", TDWR_TABLE, TDWR_TABLE, [*SITE[:2], 350.0])),
     ("level2", "P4", "not a TDWR station", False, _tdwr("KXYZ", TDWR_TABLE, TDWR_TABLE)),
+    ("level2/xradar", "X1", "codes 0 and 1 at the scale's two lowest values", True, _stored_codes((0, 1, 0))),
+    ("level2/xradar", "X1", "code 2 at its value", False, _stored_codes((0, 1, 2))),
+    ("level2/xradar", "X1", "codes 0 and 1 valued a step up the scale", False, _stored_codes((0, 1, 0), step=1)),
+    ("level2", "X1", "codes 0 and 1 at the two lowest values, Py-ART", False, _stored_codes((0, 1, 0))),
+    ("level2/xradar", "X2", "first gate -375 m read as 65161 m", True, _doppler_sweep(-375.0, WRAPPED_M)),
+    ("level2/xradar", "X2", "read a gate further out", False, _doppler_sweep(-375.0, WRAPPED_M + GATE_M)),
+    ("level2/xradar", "X2", "a positive first gate 65536 m out", False, _doppler_sweep(375.0, 375.0 + 65536.0)),
+    ("level2/xradar", "X2", "first gate wrapped, one gate differing", False,
+     _doppler_sweep(-375.0, WRAPPED_M, by=0.5)),
+    ("level2/xradar", "X3", "one axis for all: the reflectivity's with the Doppler gate count", True, _batch_sweep()),
+    ("level2/xradar", "X3", "one axis for all, a reflectivity gate differing", False, _batch_sweep(peer_gate=1)),
+    ("level2/xradar", "X3", "one axis for all, by another spacing", False, _batch_sweep(peer_step_m=500.0)),
+    ("level2/xradar", "X4", "an incomplete sweep the peer says it dropped", True, _dropped([2], ends=False)),
+    ("level2/xradar", "X4", "a sweep dropped without saying", False, _dropped([], ends=False)),
+    ("level2/xradar", "X4", "a complete sweep the peer says it dropped", False, _dropped([2], ends=True)),
     ("level2", "R3", "no site block: NaN against 0", True, _sites([np.nan] * 3, [0.0] * 3)),
     ("level2", "R3", "NaN against a position", False, _sites([np.nan, -97.5, 370.0], SITE)),
     ("level2", "R3", "a volume with a site block: NaN against 0", False,
