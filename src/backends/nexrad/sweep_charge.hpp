@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "backends/nexrad/decode/volume.hpp"
@@ -19,5 +20,8 @@ namespace vorlan::nexrad {
 // the built sweep keeps whatever its size.
 Result<void> charge_sweep_grids(const DecodedSweep& sweep, std::size_t sweep_index,
                                 std::optional<std::size_t> padded_bins, GridBudget& budget);
+
+// What a built sweep of `moments` moments keeps whatever its size.
+std::uint64_t built_sweep_bytes(std::size_t moments) noexcept;
 
 }  // namespace vorlan::nexrad

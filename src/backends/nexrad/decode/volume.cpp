@@ -3,6 +3,7 @@
 #include "volume.hpp"
 
 #include "../../../attributes.hpp"
+#include "../../common/built_sweep_bytes.hpp"
 #include "framing.hpp"
 #include "record.hpp"
 #include "sweep_split.hpp"
@@ -17,10 +18,9 @@ namespace {
 // sweep, its list's heap block and its plan entry; the volume's name, fixed
 // angle, attributes and time range of it; and the least heap block of its
 // radial's gate words, charged their size only.
-constexpr std::uint64_t HEAP_BLOCK_BYTES = 32;
-constexpr std::uint64_t DECODED_SWEEP_BYTES = sizeof(DecodedSweep) + HEAP_BLOCK_BYTES + 2 * sizeof(std::size_t) +
-                                              sizeof(std::string) + sizeof(double) + sizeof(NexradSweepAttrs) +
-                                              sizeof(SweepTimeRange) + HEAP_BLOCK_BYTES;
+constexpr std::uint64_t DECODED_SWEEP_BYTES =
+    sizeof(DecodedSweep) + backends::common::HEAP_BLOCK_BYTES + 2 * sizeof(std::size_t) + sizeof(std::string) +
+    sizeof(double) + sizeof(NexradSweepAttrs) + sizeof(SweepTimeRange) + backends::common::HEAP_BLOCK_BYTES;
 
 // Charges what the sweep split and the metadata will keep, before either runs.
 Result<void> charge_split(std::span<const std::vector<Radial>> radials, GridBudget& budget) {
