@@ -402,8 +402,12 @@ def interpreter_mib():
     return run_isolated("None", "-")["peak_mib"]
 
 
-def coordinates_refused(prefix, input_bytes):
-    return (f"RuntimeError: {prefix}Data conversion error: coordinates (786412 bytes) would take this read past its "
+# The charge that passes the bound: of the sweep whose coordinates or whose one-bin grid comes first past it.
+REFUSED_CHARGE = {"2220 sweeps": "grid (32767, 1)", "1600 sweeps, continuations 0": "coordinates (786412 bytes)"}
+
+
+def bound_refused(prefix, name, input_bytes):
+    return (f"RuntimeError: {prefix}Data conversion error: {REFUSED_CHARGE[name]} would take this read past its "
             f"bound of 268435456 cells (67108864 + 1024 x {input_bytes} input bytes, at most 268435456)")
 
 
@@ -424,7 +428,7 @@ def test_sigmet_memory_follows_the_file_at_any_size(empty_slot_sweep_files, inte
     path = empty_slot_sweep_files[name]
     result = run_isolated(call, path, as_bytes, threads)
     size = path.stat().st_size
-    assert result["outcome"] == ("ok" if prefix is None else coordinates_refused(prefix, size))
+    assert result["outcome"] == ("ok" if prefix is None else bound_refused(prefix, name, size))
     # The input once for a path; the caller's bytes and one copy of them.
     held_mib = (2 if as_bytes else 1) * size / MIB
     assert result["peak_mib"] <= interpreter_mib + held_mib + PEAK_LIMIT_MIB
