@@ -200,3 +200,57 @@ def with_crc_flipped(span, index):
         at += 4 + length
     data[at - 3] ^= 1
     return bytes(data)
+
+
+# Offsets in an MSG_31 frame: the block pointers, then in a moment block its gate count and its first gate word.
+MSG_31_POINTERS = 28 + 32
+MOMENT_GATE_COUNT = 8
+MOMENT_GATES = 28
+# Bytes of a data header whose first pointer is the ninth's end (no tenth pointer).
+MSG_31_HEADER = 68
+
+
+def one_gate_radial(archive, elevation_number):
+    """The first MSG_31 radial of `archive` cut to its volume, elevation and radial blocks and one gate of its first
+    moment, carrying `elevation_number`: about 200 bytes that a sweep of its own can be built of."""
+    header, records, _ = ldm_records(archive)
+    start = next(at for record in records for at, kind in frames(record) if kind == MSG_31)
+    record = next(record for record in records if any(kind == MSG_31 for _, kind in frames(record)))
+    body = record[start + 28:]
+    pointers = [int.from_bytes(body[32 + 4 * i:36 + 4 * i], "big") for i in range(int.from_bytes(body[30:32], "big"))]
+    blocks, moment = [], None
+    for pointer in sorted(p for p in pointers if p):
+        name = bytes(body[pointer + 1:pointer + 4])
+        if name in (b"VOL", b"ELV", b"RAD"):
+            end = min([p for p in pointers if p > pointer] + [len(body)])
+            blocks.append(bytes(body[pointer:end]))
+        elif moment is None:
+            moment = bytearray(body[pointer:pointer + MOMENT_GATES + 2])
+            moment[MOMENT_GATE_COUNT:MOMENT_GATE_COUNT + 2] = (1).to_bytes(2, "big")
+            moment[19] = 8
+            moment[MOMENT_GATES:] = b"\x64\x00"
+    blocks.append(bytes(moment))
+    data_header = bytearray(body[:MSG_31_HEADER])
+    data_header[22] = elevation_number
+    data_header[30:32] = len(blocks).to_bytes(2, "big")
+    data_header[32:MSG_31_HEADER] = bytes(MSG_31_HEADER - 32)
+    at = MSG_31_HEADER
+    for i, block in enumerate(blocks):
+        data_header[32 + 4 * i:36 + 4 * i] = at.to_bytes(4, "big")
+        at += len(block)
+    frame = bytearray(record[start:start + 28]) + data_header + b"".join(blocks)
+    frame[12:14] = ((len(frame) - TRANSPORT_HEADER) // 2).to_bytes(2, "big")
+    frame[28 + 14:28 + 16] = len(data_header + b"".join(blocks)).to_bytes(2, "big")
+    return bytes(frame)
+
+
+def one_gate_sweeps(archive, records=60, radials_per_record=1 << 15, input_bytes=200_000):
+    """An archive of `records` LDM records, each inflating to `radials_per_record` one-gate radials of `archive`
+    (a power of two, so that a record's list of radials is charged what it holds), their elevation numbers 200 and
+    201 in turn, so that every radial opens a sweep: 5.6 KB of bzip2 a record, then zero bytes that bring the input
+    to at least `input_bytes` (where the read's bound reaches its ceiling). Each sweep is charged only its radial
+    and its one-cell grid."""
+    pair = one_gate_radial(archive, 200) + one_gate_radial(archive, 201)
+    packed = bz2.compress(pair * (radials_per_record // 2))
+    packed += bytes(max(0, -(-input_bytes // records) - len(packed) - 4))
+    return archive[:VOLUME_HEADER] + (len(packed).to_bytes(4, "big", signed=True) + packed) * records

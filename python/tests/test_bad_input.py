@@ -244,6 +244,43 @@ def test_records_that_hold_nothing_leave_the_volume_as_it_is(empty_records_volum
         assert not found, f"{read.__name__} differs at {found[:5]}"
 
 
+@pytest.fixture(scope="session")
+def one_gate_sweep_files(tmp_path_factory, datafile):
+    """Archives of one-radial, one-gate sweeps, 32,768 to a record of 5.6 KB, 200 KB each: records -> path."""
+    folder = tmp_path_factory.mktemp("one-gate-sweeps")
+    volume = datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes()
+    files = {}
+    for records in (12, 24, 26, 50):
+        files[records] = folder / f"{records}-records"
+        files[records].write_bytes(crafted_level2.one_gate_sweeps(volume, records))
+    return files
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("records, call, as_bytes, outcome", [
+    # About 2.5 KB a built sweep and 1 KB a decoded one, each charged only its radial and its one-cell grid: 24
+    # records once read in 1.9 GB, 50 scanned in 1.7 GB.
+    (12, "_vorlan.read_nexrad(arg)", False, "ok"),
+    (24, "_vorlan.read_nexrad(arg)", False, "built sweep ("),
+    (24, "_vorlan.read_nexrad_bytes(arg)", True, "built sweep ("),
+    (26, "_vorlan.scan_nexrad(arg)", False, "ok"),
+    (50, "_vorlan.scan_nexrad(arg)", False, "decoded sweeps ("),
+    (50, "_vorlan.scan_nexrad_bytes(arg)", True, "decoded sweeps ("),
+    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='drop')", False, "decoded sweeps ("),
+    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, "decoded sweeps ("),
+])
+def test_what_every_sweep_keeps_is_charged(one_gate_sweep_files, interpreter_mib, threads, records, call, as_bytes,
+                                          outcome):
+    path = one_gate_sweep_files[records]
+    result = run_isolated(call, path, as_bytes, threads)
+    if outcome == "ok":
+        assert result["outcome"] == "ok"
+    else:
+        assert BOUND_REFUSED in result["outcome"] and outcome in result["outcome"], result["outcome"]
+    held_mib = (2 if as_bytes else 1) * path.stat().st_size / MIB
+    assert result["peak_mib"] <= interpreter_mib + held_mib + PEAK_LIMIT_MIB, result["peak_mib"]
+
+
 # (input, refused read, its scan): every grid of a read's sweeps is charged before the first is made, so a read
 # that the bound refuses costs what its scan costs.
 GRID_REFUSALS = [
@@ -388,8 +425,12 @@ def interpreter_mib():
     return run_isolated("None", "-")["peak_mib"]
 
 
-def coordinates_refused(prefix, input_bytes):
-    return (f"RuntimeError: {prefix}Data conversion error: coordinates (786412 bytes) would take this read past its "
+# The charge that passes the bound: of the sweep whose coordinates or whose one-bin grid comes first past it.
+REFUSED_CHARGE = {"2220 sweeps": "grid (32767, 1)", "1600 sweeps, continuations 0": "coordinates (786412 bytes)"}
+
+
+def bound_refused(prefix, name, input_bytes):
+    return (f"RuntimeError: {prefix}Data conversion error: {REFUSED_CHARGE[name]} would take this read past its "
             f"bound of 268435456 cells (67108864 + 1024 x {input_bytes} input bytes, at most 268435456)")
 
 
@@ -410,7 +451,7 @@ def test_sigmet_memory_follows_the_file_at_any_size(empty_slot_sweep_files, inte
     path = empty_slot_sweep_files[name]
     result = run_isolated(call, path, as_bytes, threads)
     size = path.stat().st_size
-    assert result["outcome"] == ("ok" if prefix is None else coordinates_refused(prefix, size))
+    assert result["outcome"] == ("ok" if prefix is None else bound_refused(prefix, name, size))
     # The input once for a path; the caller's bytes and one copy of them.
     held_mib = (2 if as_bytes else 1) * size / MIB
     assert result["peak_mib"] <= interpreter_mib + held_mib + PEAK_LIMIT_MIB

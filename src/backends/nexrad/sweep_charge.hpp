@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "backends/nexrad/decode/volume.hpp"
@@ -15,8 +16,12 @@ namespace vorlan::nexrad {
 // Fails first as build_sweep does when `sweep` cannot be built; then
 // charges `budget` the grids build_sweep makes of it, one per moment in kind
 // order, and, with `padded_bins` (padding.hpp), those pad_incomplete_sweep
-// regrids them onto, in the same order.
+// regrids them onto, in the same order, with their coordinates; then what
+// the built sweep keeps whatever its size.
 Result<void> charge_sweep_grids(const DecodedSweep& sweep, std::size_t sweep_index,
                                 std::optional<std::size_t> padded_bins, GridBudget& budget);
+
+// What a built sweep of `moments` moments keeps whatever its size.
+std::uint64_t built_sweep_bytes(std::size_t moments) noexcept;
 
 }  // namespace vorlan::nexrad

@@ -432,6 +432,7 @@ struct GuessedWalk {
 Result<std::vector<RawSweep>> walk_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                           GridBudget& budget) {
     const std::vector<std::uint64_t> openings = numbered_openings(file, setup);
+    VORLAN_TRY(budget.charge_bytes(openings.size() * sizeof(GuessedWalk), "sweep walks"));
     // The walk reads each byte about once, as a grid's build writes one: the
     // same size pays for the workers.
     VORLAN_TRY_ASSIGN(guessed, (pool::map_index<GuessedWalk, RadarError>(
@@ -456,6 +457,7 @@ Result<std::vector<RawSweep>> walk_sweeps(std::span<const std::byte> file, const
             walked = std::move(next);
         }
         if (!walked.sweep) break;
+        VORLAN_TRY(budget.charge_bytes(sizeof(RawSweep), "walked sweeps"));
         sweeps.push_back(std::move(*walked.sweep));
         record = walked.next_record;
     }
@@ -472,6 +474,8 @@ const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
 
 // Charged while walking, so where the budget refuses one walk, which one
 // hangs on the order the workers took them in.
+std::uint64_t sweep_walk_slot_bytes() noexcept { return sizeof(GuessedWalk); }
+
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                               GridBudget& budget) {
     return run_charging_step(budget, [&] { return walk_sweeps(file, setup, budget); });

@@ -112,7 +112,11 @@ struct SweepWalkSetup {
 // padding) or overruns its buffer, or for an invalid data-header time, and
 // with DataConversion where `budget` refuses the room of what it keeps: per
 // filled slot and data type, where the ray's literal runs lie. Reads only
-// the run-length codes and the ray header words.
+// the run-length codes and the ray header words. Each sweep's slot of the
+// parallel walk (sweep_walk_slot_bytes) is charged before the walk, each
+// RawSweep as it is kept.
+std::uint64_t sweep_walk_slot_bytes() noexcept;
+
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                               GridBudget& budget);
 

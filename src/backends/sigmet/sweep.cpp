@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/built_sweep_bytes.hpp"
 #include "backends/common/metadata.hpp"
 #include "backends/common/ray_order.hpp"
 #include "backends/sigmet/data_types.hpp"
@@ -116,11 +117,13 @@ Result<void> charge_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::
     // As the grids: thousands of sweeps of empty slots would otherwise take
     // gigabytes in coordinates alone.
     VORLAN_TRY(budget.charge_bytes(rays * SLOT_BYTES + gates * sizeof(float), "coordinates"));
-    for (const DataTypeInfo* info : supplying_types(codes)) {
+    const std::vector<const DataTypeInfo*> supplying = supplying_types(codes);
+    for (const DataTypeInfo* info : supplying) {
         VORLAN_TRY(describe_moment(*info));
         VORLAN_TRY(budget.charge(rays, gates));
     }
-    return Ok{};
+    const std::uint64_t moments = supplying.size() * common::BUILT_MOMENT_BYTES;
+    return budget.charge_bytes(common::BUILT_SWEEP_BYTES + sizeof(SigmetSweepAttrs) + moments, "built sweep");
 }
 
 Result<SweepData> build_charged_sigmet_sweep(const RawSweep& sweep, const RaySource& source,

@@ -20,7 +20,8 @@ namespace vorlan::sigmet {
 // skipped). MalformedRecord "sweep {} has no rays" for a sweep without
 // slots; DataConversion for a moment without CF metadata, or for
 // coordinates (of every slot, the empty ones too) or a grid that `budget`
-// refuses: the coordinates first, then each grid.
+// refuses: the coordinates first, then each grid, then what the built sweep
+// keeps whatever its size.
 Result<void> charge_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::size_t gates,
                                  std::span<const std::uint8_t> codes, GridBudget& budget);
 

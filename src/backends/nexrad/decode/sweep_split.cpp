@@ -68,6 +68,8 @@ std::vector<PlannedSweep> plan_sweeps(std::span<const std::vector<Radial>> parts
 
 }  // namespace
 
+std::size_t sweep_count(std::span<const std::vector<Radial>> parts) { return plan_sweeps(parts).size(); }
+
 std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> parts) {
     const std::vector<PlannedSweep> plan = plan_sweeps(parts);
     std::vector<DecodedSweep> sweeps;

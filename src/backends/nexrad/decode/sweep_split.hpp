@@ -19,4 +19,7 @@ namespace vorlan::nexrad {
 // at the end is incomplete.
 std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> radials);
 
+// The number of sweeps split_sweeps makes of `radials`, without moving them.
+std::size_t sweep_count(std::span<const std::vector<Radial>> radials);
+
 }  // namespace vorlan::nexrad

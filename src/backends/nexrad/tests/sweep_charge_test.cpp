@@ -20,10 +20,12 @@ TEST(ChargeSweepGrids, ChargesEachMomentGridThenEachPaddedOne) {
     DecodedSweep sweep = partial_sweep();
     sweep.radials[0].moments[index_of(MomentKind::Velocity)] = testing::moment_8bit({1, 2});
     GridBudget budget(RADAR_GRID_BOUND, 0);
+    const std::uint64_t kept = (built_sweep_bytes(2) + 3) / 4;
     ASSERT_TRUE(charge_sweep_grids(sweep, 0, std::nullopt, budget));
-    EXPECT_EQ(budget.charged_cells(), 2u * 300 * 2);
+    EXPECT_EQ(budget.charged_cells(), 2u * 300 * 2 + kept);
+    // Each padded bin's coordinates take 16 bytes.
     ASSERT_TRUE(charge_sweep_grids(sweep, 0, 720, budget));
-    EXPECT_EQ(budget.charged_cells(), 2u * 300 * 2 + 2u * (300 + 720) * 2);
+    EXPECT_EQ(budget.charged_cells(), 2u * 300 * 2 + kept + 2u * (300 + 720) * 2 + 720 * 4 + kept);
 }
 
 TEST(ChargeSweepGrids, RefusesTheGridOneWorkerWouldMakeFirst) {
@@ -35,6 +37,7 @@ TEST(ChargeSweepGrids, RefusesTheGridOneWorkerWouldMakeFirst) {
     const Case cases[] = {
         {"the built grid", 599, "grid (300, 2)"},
         {"the padded grid", 600 + 1439, "grid (720, 2)"},
+        {"the padded coordinates", 600 + 1440 + 2879, "coordinates (11520 bytes)"},
     };
     for (const Case& c : cases) {
         GridBudget budget(RADAR_GRID_BOUND, 0);

@@ -181,15 +181,21 @@ TEST(SigmetRawSweeps, RoomForLiteralRunsFollowsTheSweepsRecords) {
 }
 
 // The room of what the walk keeps is charged to the read's budget before it
-// is allocated: of a sweep of four rays, 32 literal runs (128 cells), then 4
-// slots (12) and 4 coded rays (16). A sweep of empty slots keeps nothing.
+// is allocated: of a sweep of four rays, its walk's slot, 32 literal runs (128
+// cells), then 4 slots (12) and 4 coded rays (16), then the sweep. A sweep of
+// empty slots keeps nothing more.
 TEST(SigmetRawSweeps, WhatTheWalkKeepsIsChargedToTheReadsBudget) {
     struct Case {
         std::uint64_t cells;
         std::string refused;  // empty: walked
     };
-    for (const Case& c : {Case{127, "literal runs (512 bytes)"}, Case{139, "ray slots (48 bytes)"},
-                          Case{155, "coded rays (64 bytes)"}, Case{156, ""}}) {
+    const std::uint64_t slot = (sweep_walk_slot_bytes() + 3) / 4;
+    const std::uint64_t kept = slot + 156 + (sizeof(RawSweep) + 3) / 4;
+    const std::string walks = "sweep walks (" + std::to_string(sweep_walk_slot_bytes()) + " bytes)";
+    const std::string walked = "walked sweeps (" + std::to_string(sizeof(RawSweep)) + " bytes)";
+    for (const Case& c : {Case{slot - 1, walks}, Case{slot + 127, "literal runs (512 bytes)"},
+                          Case{slot + 139, "ray slots (48 bytes)"}, Case{slot + 155, "coded rays (64 bytes)"},
+                          Case{kept - 1, walked}, Case{kept, ""}}) {
         IrisFile file;
         full_sweep(file, 1);
         GridBudget budget(GridBound{c.cells, 0, c.cells}, 0);
@@ -213,7 +219,7 @@ TEST(SigmetRawSweeps, WhatTheWalkKeepsIsChargedToTheReadsBudget) {
     EXPECT_EQ(sweep.slot_count, 32767u);
     EXPECT_EQ(sweep.rays.capacity() + sweep.data_types.at(0).rays.capacity() + sweep.literal_runs.capacity(), 0u);
     EXPECT_TRUE(sweep.data_types.at(0).delivered);
-    EXPECT_EQ(budget.charged_cells(), 0u);
+    EXPECT_EQ(budget.charged_cells(), (sweep_walk_slot_bytes() + 3) / 4 + (sizeof(RawSweep) + 3) / 4);
 }
 
 // The budget refuses the walk of whichever sweep passes it first, which

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/built_sweep_bytes.hpp"
 #include "backends/sigmet/sweep.hpp"
 
 namespace vorlan::sigmet {
@@ -25,13 +26,19 @@ TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefused) {
 }
 
 // The coordinates of every slot, the empty ones too, are charged before the
-// grids: 4 slots of 24 bytes and 5 gates of 4 bytes take 29 cells, the grid 20.
+// grids: 4 slots of 24 bytes and 5 gates of 4 bytes take 29 cells, the grid 20;
+// then what the sweep keeps whatever its size.
 TEST(SigmetSweepBound, CoordinatesAndGridsPastTheReadsBudgetAreRefused) {
     struct Case {
         std::uint64_t cells_left;
         std::string refused;  // empty: built
     };
-    for (const Case& c : {Case{28, "coordinates (116 bytes)"}, Case{48, "grid (4, 5)"}, Case{49, ""}}) {
+    const std::uint64_t kept_bytes =
+        backends::common::BUILT_SWEEP_BYTES + sizeof(SigmetSweepAttrs) + backends::common::BUILT_MOMENT_BYTES;
+    const std::uint64_t all = 49 + (kept_bytes + 3) / 4;
+    const std::string kept = "built sweep (" + std::to_string(kept_bytes) + " bytes)";
+    for (const Case& c : {Case{28, "coordinates (116 bytes)"}, Case{48, "grid (4, 5)"}, Case{all - 1, kept},
+                          Case{all, ""}}) {
         RawSweep sweep;
         sweep.slot_count = 4;
         const std::vector<float> ranges(5, 0.0f);
