@@ -29,7 +29,7 @@ std::invoke_result_t<Step&> run_charging_step(GridBudget& budget, Step&& step) {
     return pool::run_bounded_step(step, [&] { return mark.refused(); }, [&] {
         const bool built_much = budget.charged_cells() - charged_before >= HAND_BACK_FROM_CELLS;
         mark.rewind();
-        if (built_much) pool::detail::hand_back_freed_memory();
+        if (built_much) pool::hand_back_freed_memory();
     });
 }
 

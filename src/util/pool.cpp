@@ -271,8 +271,6 @@ ItemScope::ItemScope(ItemPlace place) noexcept : outer_(item_place) { item_place
 
 ItemScope::~ItemScope() { item_place = outer_; }
 
-void hand_back_freed_memory() noexcept { malloc_trim(0); }
-
 void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     if (n == 0) return;
     // One item gains nothing from a hand-off; steps nested in it may still
@@ -310,4 +308,6 @@ void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
 }
 
 }  // namespace detail
+
+void hand_back_freed_memory() noexcept { malloc_trim(0); }
 }  // namespace vorlan::pool

@@ -69,12 +69,12 @@ private:
 // one item runs on the calling thread. Creates the pool on first use and
 // again after a fork.
 void run_indexed(std::size_t n, void* context, bool (*item)(void*, std::size_t), Spread spread);
+}  // namespace detail
 
 // Returns the free pages of every malloc arena to the system: the workers'
 // arenas would keep them from the calling thread. Takes milliseconds on a
 // fragmented heap, so only worth it after much was freed.
 void hand_back_freed_memory() noexcept;
-}  // namespace detail
 
 // While one is alive, every step its thread starts runs on that thread in
 // index order, and so do the steps nested in their items: as on one worker.

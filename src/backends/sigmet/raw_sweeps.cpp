@@ -472,10 +472,10 @@ const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
     return nullptr;
 }
 
-// Charged while walking, so where the budget refuses one walk, which one
-// hangs on the order the workers took them in.
 std::uint64_t sweep_walk_slot_bytes() noexcept { return sizeof(GuessedWalk); }
 
+// Charged while walking, so where the budget refuses one walk, which one
+// hangs on the order the workers took them in.
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                               GridBudget& budget) {
     return run_charging_step(budget, [&] { return walk_sweeps(file, setup, budget); });

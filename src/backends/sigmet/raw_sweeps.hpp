@@ -115,9 +115,10 @@ struct SweepWalkSetup {
 // the run-length codes and the ray header words. Each sweep's slot of the
 // parallel walk (sweep_walk_slot_bytes) is charged before the walk, each
 // RawSweep as it is kept.
-std::uint64_t sweep_walk_slot_bytes() noexcept;
-
 Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                               GridBudget& budget);
+
+// What the parallel walk keeps of each sweep it may walk.
+std::uint64_t sweep_walk_slot_bytes() noexcept;
 
 }  // namespace vorlan::sigmet

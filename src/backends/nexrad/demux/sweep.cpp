@@ -55,6 +55,14 @@ void permute_rows_as(Grid<Out>& output, std::vector<std::size_t>& order) {
     }
 }
 
+void permute_rows(OutputWords& output, std::vector<std::size_t>& order) {
+    if (output.width() == 8) {
+        permute_rows_as(output.as<std::uint8_t>(), order);
+    } else {
+        permute_rows_as(output.as<std::uint16_t>(), order);
+    }
+}
+
 // The output and what has gone into it, record by record in record order.
 class SpanRows {
 public:
@@ -106,11 +114,7 @@ public:
         if (sort_ && azimuths_.size() > 1) {
             auto order = argsort_by_azimuth(azimuths_);
             std::vector<float>().swap(azimuths_);
-            if (output_->width() == 8) {
-                permute_rows_as(output_->as<std::uint8_t>(), order);
-            } else {
-                permute_rows_as(output_->as<std::uint16_t>(), order);
-            }
+            permute_rows(*output_, order);
         }
         return std::move(*output_);
     }
@@ -167,11 +171,7 @@ Result<OutputWords> decode_stream(const MomentRequest& request, bool sort_by_azi
     if (refused) return std::move(*refused);
     if (azimuths.size() > 1) {
         auto order = argsort_by_azimuth(azimuths);
-        if (output.width() == 8) {
-            permute_rows_as(output.as<std::uint8_t>(), order);
-        } else {
-            permute_rows_as(output.as<std::uint16_t>(), order);
-        }
+        permute_rows(output, order);
     }
     return output;
 }
