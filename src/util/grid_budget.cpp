@@ -2,6 +2,7 @@
 #include "grid_budget.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 
@@ -19,19 +20,39 @@ std::uint64_t limit_for(GridBound bound, std::uint64_t input_bytes) noexcept {
     return std::min(bound.ceiling_cells, bound.base_cells + bound.cells_per_input_byte * input_bytes);
 }
 
+std::atomic<BudgetObserver*> observer{nullptr};
+
+void report_charge(std::uint64_t cells, bool taken) noexcept {
+    BudgetObserver* seen = observer.load(std::memory_order_relaxed);
+    if (seen == nullptr) return;
+    const auto bytes = static_cast<std::int64_t>(cells * BYTES_PER_CELL);
+    seen->charged(taken ? bytes : -bytes);
+}
+
 std::string ceiling_text(GridBound bound) {
     return bound.ceiling_cells == MAX_CELLS ? std::string() : ", at most " + std::to_string(bound.ceiling_cells);
 }
 
 }  // namespace
 
+void observe_budgets(BudgetObserver* budget_observer) noexcept { observer.store(budget_observer); }
+
 GridBudget::GridBudget(GridBound bound, std::uint64_t input_bytes) noexcept
-    : bound_(bound), input_bytes_(input_bytes), limit_cells_(limit_for(bound, input_bytes)) {}
+    : bound_(bound), input_bytes_(input_bytes), limit_cells_(limit_for(bound, input_bytes)) {
+    if (BudgetObserver* seen = observer.load(std::memory_order_relaxed)) seen->opened(*this);
+}
+
+GridBudget::~GridBudget() {
+    if (BudgetObserver* seen = observer.load(std::memory_order_relaxed)) seen->closed(*this);
+}
 
 bool GridBudget::take(std::uint64_t cells) noexcept {
     std::uint64_t charged = charged_cells_.load(std::memory_order_relaxed);
     while (cells <= limit_cells_ - charged) {
-        if (charged_cells_.compare_exchange_weak(charged, charged + cells, std::memory_order_relaxed)) return true;
+        if (charged_cells_.compare_exchange_weak(charged, charged + cells, std::memory_order_relaxed)) {
+            report_charge(cells, true);
+            return true;
+        }
     }
     return false;
 }
@@ -55,6 +76,10 @@ Result<void> GridBudget::charge_bytes(std::uint64_t bytes, std::string_view what
     return refusal(std::string(what) + " (" + std::to_string(bytes) + " bytes)");
 }
 
+void GridBudget::count_requested(std::uint64_t bytes) noexcept {
+    if (BudgetObserver* seen = observer.load(std::memory_order_relaxed)) seen->charged(static_cast<std::int64_t>(bytes));
+}
+
 GridBudget::StepMark::StepMark(GridBudget& budget) noexcept
     : budget_(budget),
       outermost_(!budget.step_marked_.exchange(true)),
@@ -69,8 +94,11 @@ bool GridBudget::StepMark::refused() const noexcept {
     return budget_.refusals_.load(std::memory_order_relaxed) != refusals_;
 }
 
-void GridBudget::StepMark::rewind() noexcept {
-    budget_.charged_cells_.store(charged_cells_, std::memory_order_relaxed);
+void GridBudget::StepMark::rewind() noexcept { budget_.set_charged(charged_cells_); }
+
+void GridBudget::set_charged(std::uint64_t cells) noexcept {
+    const std::uint64_t before = charged_cells_.exchange(cells, std::memory_order_relaxed);
+    report_charge(before > cells ? before - cells : cells - before, cells > before);
 }
 
 }  // namespace vorlan

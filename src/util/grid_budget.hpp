@@ -47,6 +47,7 @@ public:
     GridBudget(GridBound bound, std::uint64_t input_bytes) noexcept;
     GridBudget(const GridBudget&) = delete;
     GridBudget& operator=(const GridBudget&) = delete;
+    ~GridBudget();
 
     // Takes rows x columns cells. When that would pass the bound, takes
     // nothing and fails with DataConversion "grid (R, C) would take this read
@@ -58,7 +59,13 @@ public:
     // failing as charge does with "`what` (N bytes) would take ...".
     Result<void> charge_bytes(std::uint64_t bytes, std::string_view what);
 
+    // Counts `bytes` the caller asked for by size (a per-moment decoder's
+    // output array) as charged for a BudgetObserver, without taking them
+    // from the bound: the caller chose them, the input did not.
+    void count_requested(std::uint64_t bytes) noexcept;
+
     std::uint64_t limit_cells() const noexcept { return limit_cells_; }
+    std::uint64_t input_bytes() const noexcept { return input_bytes_; }
     std::uint64_t charged_cells() const noexcept { return charged_cells_.load(std::memory_order_relaxed); }
 
     // The budget as a parallel step charging it found it (charging_step.hpp),
@@ -86,6 +93,7 @@ public:
 
 private:
     bool take(std::uint64_t cells) noexcept;
+    void set_charged(std::uint64_t cells) noexcept;
     RadarError refusal(const std::string& what);
 
     GridBound bound_;
@@ -95,5 +103,22 @@ private:
     std::atomic<std::uint64_t> refusals_{0};
     std::atomic<bool> step_marked_{false};
 };
+
+// Sees every budget open, charge (and give back, when a step is rewound) and
+// close, so that a test or fuzz executable can hold what a call really
+// allocates to what it charged. The module sets none.
+class BudgetObserver {
+public:
+    virtual void opened(const GridBudget& budget) noexcept = 0;
+    // A charge, a give-back (negative) or bytes counted as requested.
+    virtual void charged(std::int64_t bytes) noexcept = 0;
+    virtual void closed(const GridBudget& budget) noexcept = 0;
+
+protected:
+    ~BudgetObserver() = default;
+};
+
+// Sets the process's observer (null for none); set it before any budget opens.
+void observe_budgets(BudgetObserver* observer) noexcept;
 
 }  // namespace vorlan
