@@ -16,18 +16,44 @@ constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
 // large buffer and the output never holds more than the bound plus one byte.
 constexpr std::size_t GROWTH_STEP_BYTES = std::size_t{8} << 20;
 
+// The block an output of `capacity` bytes grows into: doubled while small,
+// the whole bound past that.
+std::uint64_t next_block(std::uint64_t capacity, std::uint64_t capacity_limit) {
+    if (capacity >= GROWTH_STEP_BYTES) return capacity_limit;
+    return std::min(std::max<std::uint64_t>(capacity * 2, MIN_GROWTH_BYTES), capacity_limit);
+}
+
 // The output's next size: doubled while small, one step more past that.
 // Needs output.size() < capacity_limit.
 void grow(std::vector<std::byte>& output, std::uint64_t capacity_limit) {
     std::uint64_t grown = 0;
     if (output.size() < GROWTH_STEP_BYTES) {
-        grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
+        grown = next_block(output.size(), capacity_limit);
     } else {
         if (output.capacity() < capacity_limit) output.reserve(static_cast<std::size_t>(capacity_limit));
         grown = std::uint64_t{output.size()} + GROWTH_STEP_BYTES;
     }
     output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
 }
+
+// The blocks of an empty output grown past `produced` bytes, charged once each.
+class ChargedGrowth {
+public:
+    ChargedGrowth(OutputCharge* charge, std::uint64_t capacity_limit) : charge_(charge), limit_(capacity_limit) {}
+
+    void past(std::uint64_t produced) {
+        if (charge_ == nullptr || produced == 0) return;
+        while (charged_ <= produced && charged_ < limit_) {
+            charged_ = next_block(charged_, limit_);
+            charge_->block(charged_);
+        }
+    }
+
+private:
+    OutputCharge* charge_;
+    std::uint64_t limit_;
+    std::uint64_t charged_ = 0;
+};
 
 Bz2Failure library_failure(int code) {
     return {bz2_error_text(code), code == BZ_MEM_ERROR ? Bz2FailureKind::OutOfMemory : Bz2FailureKind::Library};
@@ -77,13 +103,15 @@ Bz2Stream::~Bz2Stream() {
 }
 
 Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte> input,
-                                                          std::vector<std::byte>& output, std::uint64_t max_output) {
+                                                          std::vector<std::byte>& output, std::uint64_t max_output,
+                                                          OutputCharge* charge) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
     const Bz2Failure exceeded{"decompressed record exceeds " + std::to_string(max_output) + " bytes",
                               Bz2FailureKind::OutputLimit};
     std::size_t consumed = 0;
     std::size_t produced = 0;
+    ChargedGrowth growth(charge, capacity_limit);
     while (true) {
         if (stream_->avail_in == 0 && consumed < input.size()) {
             const std::size_t slice = std::min<std::size_t>(input.size() - consumed, UINT_MAX);
@@ -94,6 +122,8 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         }
         if (produced >= output.size()) {
             if (output.size() >= capacity_limit) return exceeded;
+            // An output that grows holds more: that is charged first.
+            growth.past(produced);
             try {
                 grow(output, capacity_limit);
             } catch (const std::bad_alloc&) {
@@ -109,6 +139,7 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         const int code = BZ2_bzDecompress(stream_);
         produced += room - stream_->avail_out;
         if (produced > max_output) return exceeded;
+        growth.past(produced);
         if (code == BZ_STREAM_END) return produced;
         if (code != BZ_OK) return library_failure(code);
         // With room to write and nothing taken or given, the input has run out.

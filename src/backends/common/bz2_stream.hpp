@@ -25,6 +25,20 @@ struct Bz2Failure {
     Bz2FailureKind kind = Bz2FailureKind::Library;
 };
 
+// Charges what a decode's output takes: each block a fresh output would be
+// allocated in on its way to the decoded length, so that the charge follows
+// that length alone, whatever buffer the decode reuses.
+class OutputCharge {
+public:
+    // Called with the block's bytes, in growing order, before the output
+    // passes the previous one (by no more than the decode then holds); may
+    // throw to stop the decode.
+    virtual void block(std::uint64_t bytes) = 0;
+
+protected:
+    ~OutputCharge() = default;
+};
+
 class Bz2Stream {
 public:
     // A stream ready to decode; fails when the library cannot set one up.
@@ -45,9 +59,11 @@ public:
     // growth never copies more than 8 MiB); bytes past the returned length
     // are unspecified. Fails past `max_output` decoded bytes, when memory runs
     // out, and with "decompression not finished but EOF reached" when the
-    // input ends inside the stream. Call once per stream.
+    // input ends inside the stream. With `charge`, its blocks for a decoded
+    // length L are those of an empty output grown past L (none for L = 0).
+    // Call once per stream.
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
-                                                    std::uint64_t max_output);
+                                                    std::uint64_t max_output, OutputCharge* charge = nullptr);
 
     // Input bytes the library has taken so far; after a decode that reached
     // the end of the stream, where the bytes after the stream begin.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "../../../util/charged_allocator.hpp"
 #include "../../common/bz2_stream.hpp"
 
 namespace vorlan::nexrad {
@@ -12,14 +13,37 @@ namespace {
 // Typical records inflate about fourfold.
 constexpr std::size_t EXPECTED_RATIO = 4;
 
+class BudgetCharge final : public OutputCharge {
+public:
+    explicit BudgetCharge(GridBudget& budget) : budget_(budget) {}
+    void block(std::uint64_t bytes) override {
+        if (auto charged = budget_.charge_bytes(bytes, "decompressed record"); !charged)
+            throw BudgetRefusal(std::move(charged).error());
+    }
+
+private:
+    GridBudget& budget_;
+};
+
+Result<std::size_t, Level2Error> inflate(const RecordSpan& span, std::vector<std::byte>& output,
+                                         OutputCharge* charge) {
+    auto stream = Bz2Stream::create();
+    if (!stream) return Level2Error::decompression(span.offset, std::move(stream.error().text));
+    auto length = stream->decompress_into(span.payload, output, MAX_DECOMPRESSED_RECORD_BYTES, charge);
+    if (!length) return Level2Error::decompression(span.offset, std::move(length.error().text));
+    return *length;
+}
+
 }  // namespace
 
 Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output) {
-    auto stream = Bz2Stream::create();
-    if (!stream) return Level2Error::decompression(span.offset, std::move(stream.error().text));
-    auto length = stream->decompress_into(span.payload, output, MAX_DECOMPRESSED_RECORD_BYTES);
-    if (!length) return Level2Error::decompression(span.offset, std::move(length.error().text));
-    return *length;
+    return inflate(span, output, nullptr);
+}
+
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output,
+                                                        GridBudget& budget) {
+    BudgetCharge charge(budget);
+    return inflate(span, output, &charge);
 }
 
 Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span) {

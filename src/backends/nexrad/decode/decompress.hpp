@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../../util/grid_budget.hpp"
 #include "error.hpp"
 #include "framing.hpp"
 
@@ -26,5 +27,13 @@ Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& 
 // The same into a caller's buffer, reused as working room (its size is kept
 // when large enough); returns the stream's length, the valid prefix.
 Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output);
+
+// The same, what the record inflates to charged to `budget` as it inflates
+// ("decompressed record"): the blocks an empty buffer would grow through, so
+// that the charge hangs on the record alone, whatever buffer is reused and
+// however many workers share the budget. Throws BudgetRefusal when the
+// budget refuses.
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output,
+                                                        GridBudget& budget);
 
 }  // namespace vorlan::nexrad
