@@ -36,7 +36,20 @@ void grow(std::vector<std::byte>& output, std::uint64_t capacity_limit) {
     output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
 }
 
-// The blocks of an empty output grown past `produced` bytes, charged once each.
+// A charged output's blocks: doubled while small, then a quarter larger (in
+// whole steps of MIN_GROWTH_BYTES), so that the charge passes the decoded
+// length by little and an output grown from empty is decoded about five
+// times over at most.
+constexpr std::uint64_t CHARGED_DOUBLING_BYTES = std::uint64_t{1} << 20;
+
+std::uint64_t next_charged_block(std::uint64_t capacity, std::uint64_t capacity_limit) {
+    if (capacity < CHARGED_DOUBLING_BYTES) return next_block(capacity, capacity_limit);
+    const std::uint64_t grown = (capacity + capacity / 4 + MIN_GROWTH_BYTES - 1) / MIN_GROWTH_BYTES * MIN_GROWTH_BYTES;
+    return std::min(grown, capacity_limit);
+}
+
+// The charge of a charged output: the first of its blocks past the bytes
+// produced, charged as the part each adds to the one before.
 class ChargedGrowth {
 public:
     ChargedGrowth(OutputCharge* charge, std::uint64_t capacity_limit) : charge_(charge), limit_(capacity_limit) {}
@@ -44,10 +57,14 @@ public:
     void past(std::uint64_t produced) {
         if (charge_ == nullptr || produced == 0) return;
         while (charged_ <= produced && charged_ < limit_) {
-            charged_ = next_block(charged_, limit_);
-            charge_->block(charged_);
+            const std::uint64_t next = next_charged_block(charged_, limit_);
+            charge_->block(next - charged_);
+            charged_ = next;
         }
     }
+
+    // The block charged so far: as large as the output may be.
+    std::uint64_t charged() const noexcept { return charged_; }
 
 private:
     OutputCharge* charge_;
@@ -122,10 +139,23 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         }
         if (produced >= output.size()) {
             if (output.size() >= capacity_limit) return exceeded;
-            // An output that grows holds more: that is charged first.
-            growth.past(produced);
             try {
-                grow(output, capacity_limit);
+                if (charge == nullptr) {
+                    grow(output, capacity_limit);
+                } else if (produced == 0) {
+                    output.resize(static_cast<std::size_t>(next_block(0, capacity_limit)));
+                } else {
+                    // A charged output is never copied, so that it never
+                    // holds two blocks at once: the full one is let go and
+                    // the stream decoded again into the next, charged first.
+                    growth.past(produced);
+                    std::vector<std::byte>().swap(output);
+                    output.resize(static_cast<std::size_t>(growth.charged()));
+                    if (auto restarted = restart(); !restarted) return std::move(restarted).error();
+                    consumed = 0;
+                    produced = 0;
+                    continue;
+                }
             } catch (const std::bad_alloc&) {
                 return Bz2Failure{"out of memory for the decompressed record", Bz2FailureKind::OutOfMemory};
             }
@@ -147,6 +177,14 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
             return Bz2Failure{"decompression not finished but EOF reached", Bz2FailureKind::Truncated};
         }
     }
+}
+
+Result<void, Bz2Failure> Bz2Stream::restart() {
+    BZ2_bzDecompressEnd(stream_);
+    *stream_ = bz_stream{};
+    const int code = BZ2_bzDecompressInit(stream_, 0, 0);
+    if (code != BZ_OK) return library_failure(code);
+    return Ok{};
 }
 
 std::uint64_t Bz2Stream::input_consumed() const noexcept {

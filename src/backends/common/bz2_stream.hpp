@@ -25,14 +25,12 @@ struct Bz2Failure {
     Bz2FailureKind kind = Bz2FailureKind::Library;
 };
 
-// Charges what a decode's output takes: each block a fresh output would be
-// allocated in on its way to the decoded length, so that the charge follows
-// that length alone, whatever buffer the decode reuses.
+// Charges what a decode's output takes, by a rule that follows the decoded
+// length alone, whatever buffer the decode reuses.
 class OutputCharge {
 public:
-    // Called with the block's bytes, in growing order, before the output
-    // passes the previous one (by no more than the decode then holds); may
-    // throw to stop the decode.
+    // Called with the bytes the output may take beyond those charged before,
+    // before it takes them; may throw to stop the decode.
     virtual void block(std::uint64_t bytes) = 0;
 
 protected:
@@ -59,8 +57,12 @@ public:
     // growth never copies more than 8 MiB); bytes past the returned length
     // are unspecified. Fails past `max_output` decoded bytes, when memory runs
     // out, and with "decompression not finished but EOF reached" when the
-    // input ends inside the stream. With `charge`, its blocks for a decoded
-    // length L are those of an empty output grown past L (none for L = 0).
+    // input ends inside the stream. With `charge`, the output is never
+    // copied: when full it is let go, a larger one taken (charged first) and
+    // the stream decoded again from its start, so that the output never
+    // holds more than its one block; the charge for a decoded length L is
+    // then the first step past L of a doubling from 64 KiB (capped at the
+    // bound plus one byte; nothing for L = 0), whatever buffer was given.
     // Call once per stream.
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
                                                     std::uint64_t max_output, OutputCharge* charge = nullptr);
@@ -71,6 +73,8 @@ public:
 
 private:
     Bz2Stream() = default;
+    // Ready to decode a stream again from its start.
+    Result<void, Bz2Failure> restart();
     bz_stream* stream_ = nullptr;  // heap-held so moves keep libbz2's back-pointer valid
 };
 
