@@ -69,12 +69,14 @@ Result<ChargedVector<DecodedRecord>> decode_run(std::span<const RecordSpan> run,
 
 // The records of one window that hold anything, merged into `records` in
 // record order. The budget's charge after a window does not hang on the
-// order its items ran in, so only a window that met a refusal runs again in
-// order.
-Result<void> decode_window(std::span<const RecordSpan> window, ScratchBuffers& scratch, DecodedRecords& records,
-                           GridBudget& budget) {
+// order its items ran in (nor on which buffer each record inflated into), so
+// only a window that met a refusal runs again in order.
+Result<void> decode_window(std::span<const RecordSpan> window, DecodedRecords& records, GridBudget& budget) {
     const std::vector<std::size_t> starts = record_run_starts(window);
     auto runs = run_charging_step(budget, [&] {
+        // The buffers go with the attempt: a step run again in order is
+        // charged for them again.
+        ScratchBuffers scratch;
         // Items start in file order: the largest records (of the first,
         // super-resolution sweeps) come early anyway, and starting them all
         // at once would grow every worker's buffer to the largest size early
@@ -139,12 +141,11 @@ Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer
     if (!walk) return level2_decode_error(walk.error());
     if (auto framed = check_ldm_framing(*walk); !framed) return level2_decode_error(framed.error());
     DecodedRecords records(budget);
-    ScratchBuffers scratch;
     std::vector<RecordSpan> window;
     while (true) {
         if (auto next = next_record_window(*walk, window); !next) return level2_decode_error(next.error());
         if (window.empty()) return records;
-        VORLAN_TRY(decode_window(window, scratch, records, budget));
+        VORLAN_TRY(decode_window(window, records, budget));
     }
 }
 
