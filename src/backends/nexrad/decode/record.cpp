@@ -68,24 +68,19 @@ Result<ChargedVector<DecodedRecord>> decode_run(std::span<const RecordSpan> run,
 }
 
 // The records of one window that hold anything, merged into `records` in
-// record order. The budget's charge after a window does not hang on the
-// order its items ran in (nor on which buffer each record inflated into), so
-// only a window that met a refusal runs again in order.
+// record order. What a run of records charges hangs on its records alone
+// (not on which buffer they inflate into), so a refused window costs about
+// what its parallel run cost.
 Result<void> decode_window(std::span<const RecordSpan> window, DecodedRecords& records, GridBudget& budget) {
     const std::vector<std::size_t> starts = record_run_starts(window);
-    auto runs = run_charging_step(budget, [&] {
-        // The buffers go with the attempt: a step run again in order is
-        // charged for them again.
-        ScratchBuffers scratch;
-        // Items start in file order: the largest records (of the first,
-        // super-resolution sweeps) come early anyway, and starting them all
-        // at once would grow every worker's buffer to the largest size early
-        // and raise the peak.
-        const auto item = [&](std::size_t k) {
+    // Items start in file order: the largest records (of the first,
+    // super-resolution sweeps) come early anyway, and starting them all at
+    // once would grow every worker's buffer to the largest size early and
+    // raise the peak.
+    auto runs = map_charging_items<ChargedVector<DecodedRecord>, ScratchBuffers>(
+        budget, starts.size() - 1, [&](std::size_t k, ScratchBuffers& scratch) {
             return decode_run(window.subspan(starts[k], starts[k + 1] - starts[k]), scratch, budget);
-        };
-        return pool::map_index<ChargedVector<DecodedRecord>, RadarError>(starts.size() - 1, item);
-    });
+        });
     if (!runs) return std::move(runs).error();
     return refusals_as_errors([&]() -> Result<void> {
         for (auto& run : *runs)
