@@ -52,7 +52,11 @@ std::uint64_t next_charged_block(std::uint64_t capacity, std::uint64_t capacity_
 // produced, charged as the part each adds to the one before.
 class ChargedGrowth {
 public:
-    ChargedGrowth(OutputCharge* charge, std::uint64_t capacity_limit) : charge_(charge), limit_(capacity_limit) {}
+    ChargedGrowth(OutputCharge* charge, std::uint64_t capacity_limit) : charge_(charge), limit_(capacity_limit) {
+        if (charge_ == nullptr || charge_->first_block_bytes == 0) return;
+        charged_ = std::min(charge_->first_block_bytes, limit_);
+        charge_->block(charged_);
+    }
 
     void past(std::uint64_t produced) {
         if (charge_ == nullptr || produced == 0) return;
@@ -143,7 +147,7 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
                 if (charge == nullptr) {
                     grow(output, capacity_limit);
                 } else if (produced == 0) {
-                    output.resize(static_cast<std::size_t>(next_block(0, capacity_limit)));
+                    output.resize(static_cast<std::size_t>(std::max(growth.charged(), next_block(0, capacity_limit))));
                 } else {
                     // A charged output is never copied, so that it never
                     // holds two blocks at once: the full one is let go and

@@ -29,6 +29,13 @@ struct Bz2Failure {
 // length alone, whatever buffer the decode reuses.
 class OutputCharge {
 public:
+    // The room a decode is first given, charged before it starts (none when
+    // 0): a guess from the input's size that spares decoding the stream
+    // again and again as its output grows.
+    explicit OutputCharge(std::uint64_t first_block_bytes = 0) noexcept : first_block_bytes(first_block_bytes) {}
+
+    const std::uint64_t first_block_bytes;
+
     // Called with the bytes the output may take beyond those charged before,
     // before it takes them; may throw to stop the decode.
     virtual void block(std::uint64_t bytes) = 0;
@@ -61,8 +68,10 @@ public:
     // copied: when full it is let go, a larger one taken (charged first) and
     // the stream decoded again from its start, so that the output never
     // holds more than its one block; the charge for a decoded length L is
-    // then the first step past L of a doubling from 64 KiB (capped at the
-    // bound plus one byte; nothing for L = 0), whatever buffer was given.
+    // then the charge's first block and the steps past it to the first step
+    // past L (doubled to 1 MiB, then a quarter at a time, capped at the
+    // bound plus one byte; nothing more for L = 0), whatever buffer was
+    // given.
     // Call once per stream.
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
                                                     std::uint64_t max_output, OutputCharge* charge = nullptr);

@@ -29,10 +29,10 @@ Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& 
 Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output);
 
 // The same, what the record inflates to charged to `budget` as it inflates
-// ("decompressed record"): the blocks an empty buffer would grow through, so
-// that the charge hangs on the record alone, whatever buffer is reused and
-// however many workers share the budget. Throws BudgetRefusal when the
-// budget refuses.
+// ("decompressed record") by a rule of the record alone (the room it is
+// first given, 16 bytes a payload byte, then steps past what it inflates
+// to), whatever buffer is reused and however many workers share the budget.
+// Throws BudgetRefusal when the budget refuses.
 Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output,
                                                         GridBudget& budget);
 
