@@ -15,34 +15,40 @@ namespace {
 constexpr std::string_view UNKNOWN = "unknown";
 
 // Fixed-width rows are padded with zero bytes or blanks.
-Result<std::vector<std::string>> character_rows(const Variable& variable, GridBudget& budget) {
+Result<void> read_character_rows(const Variable& variable, ChargedVector<SweepMode>& modes, GridBudget& budget) {
     const std::size_t rows = variable.lengths[0];
     const std::size_t width = variable.lengths[1];
     VORLAN_TRY_ASSIGN(bytes, read_all_chars(variable, budget));
-    std::vector<std::string> texts(rows, std::string(UNKNOWN));
-    if (!bytes || bytes->empty()) return texts;
-    for (std::size_t row = 0; row < rows; ++row)
-        texts[row] = fixed_width_text(std::string_view(*bytes).substr(row * width, width));
-    return texts;
+    modes.assign(rows, sweep_mode_code(UNKNOWN));
+    if (!bytes || bytes->empty()) return Ok{};
+    const std::string_view all(bytes->data(), bytes->size());
+    for (std::size_t row = 0; row < rows; ++row) modes[row] = sweep_mode_code(fixed_width_text(all.substr(row * width, width)));
+    return Ok{};
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> read_sweep_modes(const NcFile& file, GridBudget& budget) {
-    VORLAN_TRY_ASSIGN(variable, require_variable(file, "sweep_mode"));
-    if (variable.lengths.empty()) return std::vector<std::string>{};
-    const std::size_t rows = variable.lengths[0];
-    if (rows > MAX_READ_VALUES)
+Result<std::size_t> sweep_mode_entries(const Variable& variable) {
+    if (variable.lengths.empty()) return std::size_t{0};
+    if (variable.lengths[0] > MAX_READ_VALUES)
         return RadarError::data_conversion("variable sweep_mode has more than " + std::to_string(MAX_READ_VALUES) +
                                            " entries");
-    VORLAN_TRY(budget.charge_bytes(rows * sizeof(std::string), "sweep modes"));
-    if (variable.type == NC_CHAR && variable.lengths.size() == 2) return character_rows(variable, budget);
-    std::vector<std::string> modes;
+    return variable.lengths[0];
+}
+
+Result<ChargedVector<SweepMode>> read_sweep_modes(const NcFile& file, GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(variable, require_variable(file, "sweep_mode"));
+    VORLAN_TRY_ASSIGN(rows, sweep_mode_entries(variable));
+    auto modes = charged_vector<SweepMode>(budget, "sweep modes");
+    if (rows == 0) return modes;
+    if (variable.type == NC_CHAR && variable.lengths.size() == 2) {
+        VORLAN_TRY(read_character_rows(variable, modes, budget));
+        return modes;
+    }
+    const bool strings = variable.type == NC_STRING && variable.lengths.size() == 1;
     modes.reserve(rows);
     for (std::size_t j = 0; j < rows; ++j)
-        modes.push_back(variable.type == NC_STRING && variable.lengths.size() == 1
-                            ? read_string_entry(variable, j).value_or(std::string(UNKNOWN))
-                            : std::string(UNKNOWN));
+        modes.push_back(sweep_mode_code(strings ? read_string_entry(variable, j).value_or(std::string(UNKNOWN)) : UNKNOWN));
     return modes;
 }
 

@@ -10,17 +10,20 @@
 
 namespace vorlan::cfradial1 {
 
-std::string fixed_width_text(std::string_view bytes) {
+std::string_view fixed_width_view(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
     const std::size_t last = bytes.find_last_not_of(' ');
-    return utf8_lossy(last == std::string_view::npos ? std::string_view() : bytes.substr(0, last + 1));
+    return last == std::string_view::npos ? std::string_view() : bytes.substr(0, last + 1);
 }
 
-Result<std::optional<std::string>> read_all_chars(const Variable& variable, GridBudget& budget) {
+std::string fixed_width_text(std::string_view bytes) { return utf8_lossy(fixed_width_view(bytes)); }
+
+Result<std::optional<ChargedVector<char>>> read_all_chars(const Variable& variable, GridBudget& budget) {
+    using Bytes = std::optional<ChargedVector<char>>;
     VORLAN_TRY_ASSIGN(total, bounded_value_count(variable, variable.lengths));
-    VORLAN_TRY(budget.charge_bytes(total, "variable " + variable.name));
-    std::string bytes(total, '\0');
-    if (bytes.empty()) return std::optional<std::string>(std::move(bytes));
+    auto bytes = charged_vector<char>(budget, whole_variable_charge(variable.name));
+    bytes.resize(total);
+    if (bytes.empty()) return Bytes(std::move(bytes));
     // A variable without dimensions still gets valid (unused) arrays.
     const std::size_t rank = std::max<std::size_t>(variable.lengths.size(), 1);
     const std::vector<std::size_t> start(rank, 0);
@@ -31,8 +34,8 @@ Result<std::optional<std::string>> read_all_chars(const Variable& variable, Grid
             return nc_get_vars_text(variable.group, variable.id, start.data(), count.data(), stride.data(),
                                     bytes.data());
         }) != NC_NOERR)
-        return std::optional<std::string>{};
-    return std::optional<std::string>(std::move(bytes));
+        return Bytes{};
+    return Bytes(std::move(bytes));
 }
 
 std::optional<std::string> read_string_entry(const Variable& variable, std::size_t j) {

@@ -11,14 +11,16 @@
 
 namespace vorlan::cfradial1 {
 
-// A fixed-width text field: up to its first zero byte, trailing blanks cut,
-// UTF-8 with invalid sequences replaced.
+// A fixed-width text field: up to its first zero byte, trailing blanks cut.
+std::string_view fixed_width_view(std::string_view bytes);
+
+// The same as UTF-8, invalid sequences replaced.
 std::string fixed_width_text(std::string_view bytes);
 
-// Every byte of a character variable, flattened in storage order, charged to
-// `budget` first (DataConversion past its bound, or past MAX_READ_VALUES);
-// nothing when the read fails.
-Result<std::optional<std::string>> read_all_chars(const Variable& variable, GridBudget& budget);
+// Every byte of a character variable, flattened in storage order, in a list
+// charged to `budget` (DataConversion past its bound, or past
+// MAX_READ_VALUES); nothing when the read fails.
+Result<std::optional<ChargedVector<char>>> read_all_chars(const Variable& variable, GridBudget& budget);
 
 // Entry `j` of a one-dimensional netCDF string variable, or the value of one
 // without dimensions (`j` 0), up to its zero byte as UTF-8; nothing when the
