@@ -35,6 +35,9 @@ Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t s
         return read_cfradial1_moment_grid(variable, start, end, gates);
 
     auto found = blocks_.find(variable.id);
+    // An empty block marks a variable whose block could not be read.
+    if (found != blocks_.end() && found->second.values.empty())
+        return read_cfradial1_moment_grid(variable, start, end, gates);
     const bool held = found != blocks_.end() && found->second.gates == gates && start >= found->second.first_row &&
                       end < found->second.first_row + found->second.rows;
     if (!held) {
@@ -48,8 +51,10 @@ Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t s
         block.values.resize(rows * gates);
         const std::array<std::size_t, 2> first{start, 0};
         const std::array<std::size_t, 2> count{rows, gates};
-        if (!read_slab(variable, first, count, block.values.data()))
+        if (!read_slab(variable, first, count, block.values.data())) {
+            blocks_.insert_or_assign(variable.id, Block{0, 0, gates, charged_vector<float>(budget_, READ_AHEAD)});
             return read_cfradial1_moment_grid(variable, start, end, gates);
+        }
         cached_cells_ += block.values.size();
         found = blocks_.insert_or_assign(variable.id, std::move(block)).first;
     }

@@ -24,6 +24,11 @@ bool is_coordinate(std::string_view name) {
     return name == "time" || name == "range" || name == "azimuth" || name == "elevation";
 }
 
+// The library converts only the atomic types but char and string (NC_BYTE
+// to NC_UINT64 less NC_CHAR) to float: a grid of any other type, such as
+// sweep_mode's character array, would fail each sweep's read.
+bool is_numeric(nc_type type) { return type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR; }
+
 bool is_ragged(const Variable& variable, const std::optional<RaggedLayout>& layout) {
     return layout && variable.dimensions.size() == 1 && variable.dimensions[0] == layout->points_dimension;
 }
@@ -44,8 +49,8 @@ std::uint64_t held_beside(const MomentSource& source) {
     return bytes;
 }
 
-// Every two-dimensional or ragged variable but the coordinates, in the
-// library's order.
+// Every numeric two-dimensional or ragged variable but the coordinates, in
+// the library's order.
 Result<ChargedVector<MomentSource>> moment_sources(const NcFile& file, const std::optional<RaggedLayout>& layout,
                                                    GridBudget& budget) {
     VORLAN_TRY_ASSIGN(ids, variable_ids(file, budget));
@@ -54,7 +59,7 @@ Result<ChargedVector<MomentSource>> moment_sources(const NcFile& file, const std
         VORLAN_TRY_ASSIGN(name, variable_name(file, id));
         if (is_coordinate(name)) continue;
         VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
-        if (!variable) continue;
+        if (!variable || !is_numeric(variable->type)) continue;
         const bool ragged = is_ragged(*variable, layout);
         if (variable->lengths.size() != 2 && !ragged) continue;
         auto attributes = read_moment_attributes(*variable);

@@ -70,10 +70,14 @@ public:
     // The first count[0] x count[1] x ... values, as on an unlimited
     // dimension; ends define mode (a classic file needs that first).
     void put_first(int var, const std::vector<std::size_t>& count, const std::vector<double>& values) {
-        const int ended = locked([&] { return nc_enddef(ncid_); });
-        if (ended != NC_ENOTINDEFINE) check(ended);
+        end_definitions();
         const std::vector<std::size_t> start(count.size(), 0);
         check(locked([&] { return nc_put_vara_double(ncid_, var, start.data(), count.data(), values.data()); }));
+    }
+    // Ends define mode, as a classic file needs before its values are put.
+    void end_definitions() {
+        const int ended = locked([&] { return nc_enddef(ncid_); });
+        if (ended != NC_ENOTINDEFINE) check(ended);
     }
     void put_text(int var, const std::string& bytes) {
         check(locked([&] { return nc_put_var_text(ncid_, var, bytes.data()); }));
