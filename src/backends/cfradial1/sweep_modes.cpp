@@ -3,11 +3,13 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "backends/cfradial1/metadata.hpp"
 #include "backends/cfradial1/text_variables.hpp"
 #include "backends/cfradial1/variables.hpp"
+#include "util/utf8.hpp"
 
 namespace vorlan::cfradial1 {
 namespace {
@@ -20,8 +22,8 @@ Result<void> read_character_rows(const Variable& variable, ChargedVector<SweepMo
     const std::size_t width = variable.lengths[1];
     VORLAN_TRY_ASSIGN(bytes, read_all_chars(variable, budget));
     modes.assign(rows, sweep_mode_code(UNKNOWN));
-    if (!bytes || bytes->empty()) return Ok{};
-    const std::string_view all(bytes->data(), bytes->size());
+    if (bytes.empty()) return Ok{};
+    const std::string_view all(bytes.data(), bytes.size());
     for (std::size_t row = 0; row < rows; ++row) modes[row] = sweep_mode_code(fixed_width_text(all.substr(row * width, width)));
     return Ok{};
 }
@@ -45,10 +47,22 @@ Result<ChargedVector<SweepMode>> read_sweep_modes(const NcFile& file, GridBudget
         VORLAN_TRY(read_character_rows(variable, modes, budget));
         return modes;
     }
-    const bool strings = variable.type == NC_STRING && variable.lengths.size() == 1;
     modes.reserve(rows);
-    for (std::size_t j = 0; j < rows; ++j)
-        modes.push_back(sweep_mode_code(strings ? read_string_entry(variable, j).value_or(std::string(UNKNOWN)) : UNKNOWN));
+    if (variable.type != NC_STRING || variable.lengths.size() != 1) {
+        modes.assign(rows, sweep_mode_code(UNKNOWN));
+        return modes;
+    }
+    // Entry by entry, a file of 200,000 sweeps would take seconds in library
+    // calls alone; a slice that cannot be read is read entry by entry, so
+    // only its unreadable entries are "unknown".
+    const std::size_t per_read = string_entries_per_read(variable);
+    const auto take = [&](std::string_view text) { modes.push_back(sweep_mode_code(utf8_lossy(text))); };
+    for (std::size_t j = 0; j < rows; j += per_read) {
+        const std::size_t count = std::min(per_read, rows - j);
+        if (read_string_entries(variable, j, count, take)) continue;
+        for (std::size_t k = j; k < j + count; ++k)
+            modes.push_back(sweep_mode_code(read_string_entry(variable, k).value_or(std::string(UNKNOWN))));
+    }
     return modes;
 }
 

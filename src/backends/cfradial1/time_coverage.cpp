@@ -162,8 +162,7 @@ Result<std::optional<UtcDateTime>> read_time_variable(const NcFile& file, const 
     const std::size_t rank = variable->lengths.size();
     if (variable->type == NC_CHAR && rank <= 1) {
         VORLAN_TRY_ASSIGN(bytes, read_all_chars(*variable, budget));
-        if (!bytes) return std::optional<UtcDateTime>{};
-        return parse_time_coverage(fixed_width_view(std::string_view(bytes->data(), bytes->size())));
+        return parse_time_coverage(fixed_width_view(std::string_view(bytes.data(), bytes.size())));
     }
     if (variable->type == NC_STRING && (rank == 0 || (rank == 1 && variable->lengths[0] != 0))) {
         const auto text = read_string_entry(*variable, 0);

@@ -55,11 +55,8 @@ void write_shaped_volume(NcWriter& w, const Shape& s, bool netcdf4) {
         for (int var : {starts, ends, numbers}) int_fill(w, var, 0);
         w.att_float(angles, "_FillValue", 0.5F);
     }
-    // Left unwritten, a string variable is read entry by entry: slow for
-    // hundreds of thousands of sweeps.
-    const bool string_modes = netcdf4 && !s.unwritten_sweeps;
-    const int modes = string_modes ? w.var("sweep_mode", NC_STRING, {sweep})
-                                   : w.var("sweep_mode", NC_CHAR, {sweep, w.dim("string_length", s.mode_bytes)});
+    const int modes = netcdf4 ? w.var("sweep_mode", NC_STRING, {sweep})
+                              : w.var("sweep_mode", NC_CHAR, {sweep, w.dim("string_length", s.mode_bytes)});
     int coverage_start = -1, coverage_end = -1;
     if (s.coverage_bytes != 0) {
         const int length = w.dim("coverage_length", s.coverage_bytes);
@@ -88,7 +85,7 @@ void write_shaped_volume(NcWriter& w, const Shape& s, bool netcdf4) {
         w.put(numbers, sweep_numbers);
         w.put(angles, std::vector<double>(s.sweeps, 0.5));
         const std::string mode(s.mode_bytes, 'x');
-        if (string_modes) {
+        if (netcdf4) {
             w.put_strings(modes, std::vector<const char*>(s.sweeps, mode.c_str()));
         } else {
             std::string rows;

@@ -85,6 +85,11 @@ public:
     void put_strings(int var, std::vector<const char*> values) {
         check(locked([&] { return nc_put_var_string(ncid_, var, values.data()); }));
     }
+    // The first values.size() entries of a one-dimensional string variable.
+    void put_first_strings(int var, std::vector<const char*> values) {
+        const std::size_t start = 0, count = values.size();
+        check(locked([&] { return nc_put_vara_string(ncid_, var, &start, &count, values.data()); }));
+    }
     void att_text(int var, const std::string& name, const std::string& bytes) {
         check(locked([&] { return nc_put_att_text(ncid_, var, name.c_str(), bytes.size(), bytes.data()); }));
     }

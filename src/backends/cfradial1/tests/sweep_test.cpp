@@ -174,6 +174,30 @@ TEST(CfRadial1Sweep, SweepModeVariableShapes) {
     EXPECT_TRUE(read_sweep_modes(*scalar_file, budget).value().empty());
 }
 
+TEST(CfRadial1Sweep, StringModesReadInSlicesAsEntryByEntry) {
+    // Past one slice of entries, the last ones never written: they hold the
+    // variable's fill value.
+    constexpr std::size_t ENTRIES = 2500, WRITTEN = 1500;
+    const char* const texts[] = {"ppi", "RHI", "vert", "no mode", ""};
+    NcWriter w;
+    const int modes = w.var("sweep_mode", NC_STRING, {w.dim("sweep", ENTRIES)});
+    w.att_string(modes, "_FillValue", "sector");
+    std::vector<const char*> written;
+    for (std::size_t j = 0; j < WRITTEN; ++j) written.push_back(texts[j % std::size(texts)]);
+    w.put_first_strings(modes, written);
+    w.close();
+    auto file = NcFile::open(w.path());
+    ASSERT_TRUE(file);
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
+    const auto read = read_sweep_modes(*file, budget);
+    ASSERT_TRUE(read) << read.error().display();
+    ASSERT_EQ(read->size(), ENTRIES);
+    for (std::size_t j = 0; j < ENTRIES; ++j) {
+        const SweepMode expected = j < WRITTEN ? sweep_mode_code(texts[j % std::size(texts)]) : SweepMode::Sector;
+        ASSERT_EQ((*read)[j], expected) << "entry " << j;
+    }
+}
+
 TEST(CfRadial1Sweep, SweepModeCodes) {
     const std::pair<const char*, SweepMode> cases[] = {
         {"azimuth_surveillance", SweepMode::AzimuthSurveillance}, {"PPI", SweepMode::AzimuthSurveillance},
