@@ -21,8 +21,9 @@ constexpr std::uint64_t heap_block_bytes(std::uint64_t bytes) noexcept {
 
 // The block a copy of `text` takes: none while it fits in the string itself.
 inline std::uint64_t string_block_bytes(const std::string& text) noexcept {
-    static const std::size_t in_place = std::string().capacity();
-    return text.size() <= in_place ? 0 : heap_block_bytes(text.size() + 1);
+    // libstdc++ keeps up to 15 characters in the string itself.
+    constexpr std::size_t IN_PLACE = 15;
+    return text.size() <= IN_PLACE ? 0 : heap_block_bytes(text.size() + 1);
 }
 
 }  // namespace vorlan::cfradial1

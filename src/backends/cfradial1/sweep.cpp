@@ -34,8 +34,11 @@ bool is_ragged(const Variable& variable, const std::optional<RaggedLayout>& layo
 }
 
 std::uint64_t moment_text_bytes(const MomentData& moment) {
-    return string_block_bytes(moment.name) + string_block_bytes(moment.units) +
-           string_block_bytes(moment.standard_name.value_or("")) + string_block_bytes(moment.long_name.value_or(""));
+    const auto optional_bytes = [](const std::optional<std::string>& text) {
+        return text ? string_block_bytes(*text) : 0;
+    };
+    return string_block_bytes(moment.name) + string_block_bytes(moment.units) + optional_bytes(moment.standard_name) +
+           optional_bytes(moment.long_name);
 }
 
 // What a moment candidate keeps beside its place in the list: its dimension
