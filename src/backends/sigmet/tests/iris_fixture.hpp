@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -134,10 +135,17 @@ private:
     std::vector<std::byte> bytes_;
 };
 
+// A file parsed with the budget its sweeps are charged to, kept as long as they are.
+struct ParsedUnderBudget {
+    std::unique_ptr<GridBudget> budget;
+    Result<SigmetFile> file;
+};
+
 // `bytes` parsed under a read's budget of their size.
-inline Result<SigmetFile> parse_under_budget(std::span<const std::byte> bytes) {
-    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
-    return parse_sigmet_file(bytes, budget);
+inline ParsedUnderBudget parse_under_budget(std::span<const std::byte> bytes) {
+    auto budget = std::make_unique<GridBudget>(RADAR_GRID_BOUND, bytes.size());
+    auto file = parse_sigmet_file(bytes, *budget);
+    return ParsedUnderBudget{std::move(budget), std::move(file)};
 }
 
 }  // namespace vorlan::sigmet::testing
