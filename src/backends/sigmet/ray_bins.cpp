@@ -58,14 +58,14 @@ constexpr std::size_t SHORT_RUN_BYTES = 32;
 }  // namespace
 
 RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, VectorIsa isa)
-    : source_(source), data_type_(static_cast<std::size_t>(&info - DATA_TYPES.data())), convert_row_(row_converter(isa)),
-      raw_bins_(2 * std::size_t{source.bin_count} + SHORT_RUN_BYTES) {
+    : source_(source), data_type_(static_cast<std::size_t>(&info - DATA_TYPES.data())), convert_row_(row_converter(isa)) {
     for (unsigned raw = 0; raw < byte_values_.size(); ++raw)
         byte_values_[raw] = info.converter(static_cast<std::uint16_t>(raw), source.nyquist_velocity_mps, source.wavelength_cm);
 }
 
 std::size_t RayBins::write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row) {
     if (ray.content != RayContent::Coded) return 0;
+    if (raw_bins_.empty()) raw_bins_.resize(2 * std::size_t{source_.bin_count} + SHORT_RUN_BYTES);
     const std::size_t bins = std::min<std::size_t>(source_.bin_count, row.size());
     const bool packed = ray.bits_per_bin >= 8 && ray.bits_per_bin < 16;
     const std::size_t bin_bytes = packed ? bins : 2 * bins;

@@ -60,7 +60,9 @@ private:
     std::array<float, 256> byte_values_;
     // The raw bins of the ray being written, as its runs place them, up to
     // the end of its last run: converted in one pass rather than run by run,
-    // most runs being a few bins long.
+    // most runs being a few bins long. Made at the first row written, so
+    // that only the copies that write rows (one a worker) hold one: a
+    // sweep's RayBins, one a moment, would take 128 KiB each.
     std::vector<std::byte> raw_bins_;
 };
 

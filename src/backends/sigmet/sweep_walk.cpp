@@ -21,6 +21,7 @@ constexpr std::size_t DEFAULT_SLOTS = 360;
 std::vector<std::optional<std::size_t>> add_data_types(RawSweep& sweep, std::span<const DataHeader> headers,
                                                        GridBudget& budget) {
     std::vector<std::optional<std::size_t>> entry_of_header;
+    sweep.data_types.reserve(headers.size());
     for (const DataHeader& header : headers) {
         const DataTypeInfo* info = find_data_type(header.data_type);
         if (info == nullptr) {
