@@ -45,16 +45,6 @@ Result<MomentData> describe_moment(const DataTypeInfo& info) {
     return moment;
 }
 
-// The heap blocks of a moment's texts too long to be held in place: its
-// standard and long names mostly.
-std::uint64_t text_block_bytes(const MomentData& moment) {
-    const auto block = [](const std::string& text) -> std::uint64_t {
-        return text.capacity() > std::string().capacity() ? text.capacity() + 1 + common::HEAP_BLOCK_BYTES : 0;
-    };
-    return block(moment.name) + block(moment.units) + block(moment.standard_name.value_or("")) +
-           block(moment.long_name.value_or(""));
-}
-
 // What the build keeps per slot besides the grids: its time, azimuth and
 // elevation, and its place in the ray order.
 constexpr std::size_t SLOT_BYTES = sizeof(double) + 2 * sizeof(float) + sizeof(std::size_t);
@@ -128,12 +118,11 @@ Result<void> charge_sigmet_sweep(const RawSweep& sweep, std::size_t index, std::
     // gigabytes in coordinates alone.
     VORLAN_TRY(budget.charge_bytes(rays * SLOT_BYTES + gates * sizeof(float), "coordinates"));
     const std::vector<const DataTypeInfo*> supplying = supplying_types(codes);
-    std::uint64_t moments = 0;
     for (const DataTypeInfo* info : supplying) {
-        VORLAN_TRY_ASSIGN(moment, describe_moment(*info));
+        VORLAN_TRY(describe_moment(*info));
         VORLAN_TRY(budget.charge(rays, gates));
-        moments += common::BUILT_MOMENT_BYTES + text_block_bytes(moment);
     }
+    const std::uint64_t moments = supplying.size() * common::BUILT_MOMENT_BYTES;
     return budget.charge_bytes(common::BUILT_SWEEP_BYTES + sizeof(SigmetSweepAttrs) + moments, "built sweep");
 }
 

@@ -19,6 +19,9 @@ using vorlan::testing::measure_call;
 
 // Codes of 8-bit data types of as many moments.
 const std::vector<std::uint8_t> SEVERAL_MOMENTS = {1, 2, 3, 4, 5, 14};
+// DB_DBTE8 and DB_DBZE8: their moments' texts are held in place, so that
+// what the sweep and its moments keep besides them is what the charge covers.
+const std::vector<std::uint8_t> TEXTLESS_MOMENTS = {71, 73};
 
 TEST(SigmetSweepBound, HeaderSizedGridBeyondTheCapIsRefusedBeforeAnyCellIsTaken) {
     const std::vector<float> ranges(65535, 0.0f);
@@ -68,11 +71,11 @@ TEST(SigmetSweepBound, ABudgetTooSmallForTheSweepRefusesItBeforeTheBuild) {
     EXPECT_TRUE(refused_at[2].starts_with(prefix + "built sweep (")) << refused_at[2];
 }
 
-// What each built sweep and moment keeps beside its grid is charged: a
-// volume of many one-slot sweeps of one gate costs what it holds, however
-// many.
+// What each built sweep and moment keeps beside its grid is charged, the
+// moments' texts too: a volume of many one-slot sweeps of one gate costs
+// what it holds, however many.
 TEST(SigmetSweepBound, WhatManySmallSweepsKeepIsCharged) {
-    const auto build_volume = [&](std::size_t sweeps) {
+    const auto build_volume = [&](std::size_t sweeps, const std::vector<std::uint8_t>& codes) {
         return measure_call([&] {
             GridBudget budget(RADAR_GRID_BOUND, 0);
             SigmetFile file(charged_vector<RawSweep>(budget, "walked sweeps"));
@@ -80,14 +83,16 @@ TEST(SigmetSweepBound, WhatManySmallSweepsKeepIsCharged) {
             for (std::size_t i = 0; i < sweeps; ++i) {
                 RawSweep& sweep = file.sweeps.emplace_back(budget);
                 sweep.slot_count = 1;
-                for (std::uint8_t code : SEVERAL_MOMENTS) sweep.data_types.emplace_back(code, budget).delivered = true;
+                for (std::uint8_t code : codes) sweep.data_types.emplace_back(code, budget).delivered = true;
             }
             auto volume = build_sigmet_volume(std::move(file), "", budget);
             ASSERT_TRUE(volume) << volume.error().display();
             EXPECT_EQ(volume->sweeps.size(), sweeps);
         });
     };
-    vorlan::testing::expect_charge_follows_count(build_volume(500), build_volume(4000), "sweeps built");
+    for (const auto& [codes, what] : {std::pair{TEXTLESS_MOMENTS, "sweeps of moments without long texts"},
+                                      std::pair{SEVERAL_MOMENTS, "sweeps of moments with long texts"}})
+        vorlan::testing::expect_charge_follows_count(build_volume(500, codes), build_volume(6000, codes), what);
 }
 
 }  // namespace
