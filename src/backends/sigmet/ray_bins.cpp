@@ -65,12 +65,17 @@ RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, VectorIsa is
 
 std::size_t RayBins::write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row) {
     if (ray.content != RayContent::Coded) return 0;
-    if (raw_bins_.empty()) raw_bins_.resize(2 * std::size_t{source_.bin_count} + SHORT_RUN_BYTES);
     const std::size_t bins = std::min<std::size_t>(source_.bin_count, row.size());
     const bool packed = ray.bits_per_bin >= 8 && ray.bits_per_bin < 16;
     const std::size_t bin_bytes = packed ? bins : 2 * bins;
+    const std::span<const LiteralRun> ray_runs = runs.subspan(ray.first_run, ray.run_count);
+    if (!ray_runs.empty()) {
+        const LiteralRun& last = ray_runs.back();
+        const std::size_t reach = std::min(bin_bytes, 2 * (std::size_t{last.first_word} + last.words));
+        if (raw_bins_.size() < reach + SHORT_RUN_BYTES) raw_bins_.resize(reach + SHORT_RUN_BYTES);
+    }
     std::size_t placed = 0;  // bytes of raw_bins_ set
-    for (const LiteralRun& run : runs.subspan(ray.first_run, ray.run_count)) {
+    for (const LiteralRun& run : ray_runs) {
         const std::size_t at = 2 * std::size_t{run.first_word};
         if (at >= bin_bytes) break;  // and so are the runs after it
         const std::size_t count = std::min(2 * std::size_t{run.words}, bin_bytes - at);

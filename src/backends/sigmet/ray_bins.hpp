@@ -60,9 +60,10 @@ private:
     std::array<float, 256> byte_values_;
     // The raw bins of the ray being written, as its runs place them, up to
     // the end of its last run: converted in one pass rather than run by run,
-    // most runs being a few bins long. Made at the first row written, so
-    // that only the copies that write rows (one a worker) hold one: a
-    // sweep's RayBins, one a moment, would take 128 KiB each.
+    // most runs being a few bins long. Grown to the reach of the rows
+    // written, so that a sweep's RayBins (one a moment, copied by each piece
+    // of rows) hold no more than their rays' runs reach: up to 128 KiB each
+    // if made for the whole bin count.
     std::vector<std::byte> raw_bins_;
 };
 
