@@ -59,6 +59,4 @@ std::size_t slot_count(const DataHeader& header) noexcept {
     return counts_rays_written(header) ? header.rays_written : rays_per_360(header);
 }
 
-bool reads_words(const DataHeader& header) noexcept { return header.bits_per_bin < 0 || header.bits_per_bin >= 8; }
-
 }  // namespace vorlan::sigmet

@@ -38,6 +38,8 @@ bool counts_rays_written(const DataHeader& header) noexcept;
 std::size_t slot_count(const DataHeader& header) noexcept;
 
 // Data types of 0 to 7 bits per bin have no words in the rays.
-bool reads_words(const DataHeader& header) noexcept;
+inline bool reads_words(const DataHeader& header) noexcept {
+    return header.bits_per_bin < 0 || header.bits_per_bin >= 8;
+}
 
 }  // namespace vorlan::sigmet

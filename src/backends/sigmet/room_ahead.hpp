@@ -38,8 +38,10 @@ template <class T>
 
 // Puts `item` at `slot` of `list`, at or past its end, the slots before it
 // T{}, its room grown as make_room grows it.
+// Inlined: it runs at every ray of every data type.
 template <class T>
-void put_at(ChargedVector<T>& list, std::size_t slot, const T& item, std::size_t first_room) {
+[[gnu::always_inline]] inline void put_at(ChargedVector<T>& list, std::size_t slot, const T& item,
+                                          std::size_t first_room) {
     if (slot >= list.capacity()) make_room(list, slot + 1, first_room);
     if (slot > list.size()) list.resize(slot);
     list.push_back(item);
