@@ -97,7 +97,8 @@ const DataTypeRays* RawSweep::rays_of(std::uint8_t code) const noexcept {
 // in order.
 Result<ChargedVector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
                                                 GridBudget& budget) {
-    return run_charging_step(budget, [&] { return refusals_as_errors([&] { return walk_sweeps(file, setup, budget); }); });
+    return run_charging_step(budget,
+                             [&] { return refusals_as_errors([&] { return walk_sweeps(file, setup, budget); }); });
 }
 
 }  // namespace vorlan::sigmet

@@ -53,7 +53,8 @@ struct DataTypeRays {
     ChargedVector<CodedRay> rays;
     bool delivered = false;  // a ray at some slot, an empty one too
 
-    DataTypeRays(std::uint8_t type_code, GridBudget& budget) : code(type_code), rays(charged_vector<CodedRay>(budget, "coded rays")) {}
+    DataTypeRays(std::uint8_t type_code, GridBudget& budget)
+        : code(type_code), rays(charged_vector<CodedRay>(budget, "coded rays")) {}
 
     const CodedRay& ray_at(std::size_t slot) const noexcept { return slot < rays.size() ? rays[slot] : ABSENT_RAY; }
 };

@@ -56,7 +56,10 @@ IrisFile full_sweeps(std::size_t sweeps) {
 IrisFile rays_a_sweep(std::size_t rays) {
     IrisFile file = with_sweep_count(1);
     file.begin_sweep(1, {{.rays_per_360 = static_cast<std::int16_t>(rays)}});
-    for (std::size_t r = 0; r < rays; ++r) file.ray(static_cast<std::uint16_t>(r), 0, static_cast<std::uint16_t>(r), 0, {LOW, HIGH});
+    for (std::size_t r = 0; r < rays; ++r) {
+        const auto azimuth = static_cast<std::uint16_t>(r);
+        file.ray(azimuth, 0, azimuth, 0, {LOW, HIGH});
+    }
     return file;
 }
 
@@ -92,7 +95,8 @@ IrisFile data_types_of_the_most_bins(std::size_t types) {
     file.set_data_types(codes).put<std::uint16_t>(BIN_COUNT, 65535);
     for (std::int16_t k = 1; k <= 16; ++k) {
         std::vector<DataHeaderSpec> headers;
-        for (unsigned code : codes) headers.push_back({.data_type = static_cast<std::uint16_t>(code), .rays_per_360 = 1});
+        for (unsigned code : codes)
+            headers.push_back({.data_type = static_cast<std::uint16_t>(code), .rays_per_360 = 1});
         file.begin_sweep(k, headers);
         for (std::size_t t = 0; t < types; ++t) file.ray(0x1000, 0, 0x1000, 0, {LOW});
     }
@@ -137,7 +141,8 @@ IrisFile empty_sweeps(std::size_t sweeps) {
     IrisFile file = with_sweep_count(sweeps);
     file.put<std::uint16_t>(BIN_COUNT, 1);
     for (std::size_t k = 1; k <= sweeps; ++k)
-        file.begin_sweep(static_cast<std::int16_t>(k), {{.rays_per_360 = MOST_RAYS}}).words(std::vector<std::uint16_t>(3000, END_OF_RAY));
+        file.begin_sweep(static_cast<std::int16_t>(k), {{.rays_per_360 = MOST_RAYS}})
+            .words(std::vector<std::uint16_t>(3000, END_OF_RAY));
     return file;
 }
 
@@ -146,7 +151,8 @@ IrisFile empty_sweeps(std::size_t sweeps) {
 IrisFile sweeps_reading_no_word(std::size_t sweeps) {
     IrisFile file = with_sweep_count(sweeps);
     for (std::size_t k = 1; k <= sweeps; ++k)
-        file.begin_sweep(static_cast<std::int16_t>(k), {{.bits_per_bin = 4, .rays_per_360 = MOST_RAYS}}).words({END_OF_RAY});
+        file.begin_sweep(static_cast<std::int16_t>(k), {{.bits_per_bin = 4, .rays_per_360 = MOST_RAYS}})
+            .words({END_OF_RAY});
     return file;
 }
 
