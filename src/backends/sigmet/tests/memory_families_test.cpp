@@ -36,6 +36,16 @@ constexpr std::int16_t MOST_RAYS = 32767;
 // Codes of 8-bit data types of as many moments.
 const std::vector<unsigned> TWELVE_TYPES = {1, 2, 3, 4, 5, 14, 16, 18, 19, 55, 71, 73};
 
+// A data header of `rays` rays per 360 degrees for each of `codes`.
+std::vector<DataHeaderSpec> headers_of(const std::vector<unsigned>& codes, std::size_t rays) {
+    std::vector<DataHeaderSpec> headers;
+    for (unsigned code : codes) {
+        const auto type = static_cast<std::uint16_t>(code);
+        headers.push_back({.data_type = type, .rays_per_360 = static_cast<std::int16_t>(rays)});
+    }
+    return headers;
+}
+
 IrisFile with_sweep_count(std::size_t sweeps) {
     IrisFile file;
     file.put<std::int16_t>(SWEEP_COUNT, static_cast<std::int16_t>(sweeps));
@@ -52,14 +62,26 @@ IrisFile full_sweeps(std::size_t sweeps) {
     return file;
 }
 
-// One sweep of `rays` rays of four bins.
+// One sweep of `rays` rays of four bins in each of four 8-bit data types.
 IrisFile rays_a_sweep(std::size_t rays) {
+    const std::vector<unsigned> codes(TWELVE_TYPES.begin(), TWELVE_TYPES.begin() + 4);
     IrisFile file = with_sweep_count(1);
-    file.begin_sweep(1, {{.rays_per_360 = static_cast<std::int16_t>(rays)}});
+    file.set_data_types(codes);
+    file.begin_sweep(1, headers_of(codes, rays));
     for (std::size_t r = 0; r < rays; ++r) {
         const auto azimuth = static_cast<std::uint16_t>(r);
-        file.ray(azimuth, 0, azimuth, 0, {LOW, HIGH});
+        for (std::size_t t = 0; t < codes.size(); ++t) file.ray(azimuth, 0, azimuth, 0, {LOW, HIGH});
     }
+    return file;
+}
+
+// One sweep of `rays` rays in each of twelve 8-bit data types, each ray its
+// header alone: coded rays without a literal run of bins.
+IrisFile header_only_rays(std::size_t rays) {
+    IrisFile file = with_sweep_count(1);
+    file.set_data_types(TWELVE_TYPES);
+    file.begin_sweep(1, headers_of(TWELVE_TYPES, rays));
+    for (std::size_t r = 0; r < rays * TWELVE_TYPES.size(); ++r) file.ray(0x1000, 0, 0x1000, 0, {});
     return file;
 }
 
@@ -78,9 +100,7 @@ IrisFile data_types_a_sweep(std::size_t types) {
     IrisFile file = with_sweep_count(200);
     file.set_data_types(codes);
     for (std::int16_t k = 1; k <= 200; ++k) {
-        std::vector<DataHeaderSpec> headers;
-        for (unsigned code : codes) headers.push_back({.data_type = static_cast<std::uint16_t>(code)});
-        file.begin_sweep(k, headers);
+        file.begin_sweep(k, headers_of(codes, 4));
         for (int r = 0; r < 4; ++r)
             for (std::size_t t = 0; t < types; ++t) file.ray(0x1000, 0, 0x1000, 0, {LOW, HIGH});
     }
@@ -94,10 +114,7 @@ IrisFile data_types_of_the_most_bins(std::size_t types) {
     IrisFile file = with_sweep_count(16);
     file.set_data_types(codes).put<std::uint16_t>(BIN_COUNT, 65535);
     for (std::int16_t k = 1; k <= 16; ++k) {
-        std::vector<DataHeaderSpec> headers;
-        for (unsigned code : codes)
-            headers.push_back({.data_type = static_cast<std::uint16_t>(code), .rays_per_360 = 1});
-        file.begin_sweep(k, headers);
+        file.begin_sweep(k, headers_of(codes, 1));
         for (std::size_t t = 0; t < types; ++t) file.ray(0x1000, 0, 0x1000, 0, {LOW});
     }
     return file;
@@ -122,16 +139,28 @@ IrisFile empty_rays_then_one(std::size_t empty) {
     return file;
 }
 
-// One sweep of four rays of `runs` literal runs of one word each, a zero
-// run of one word between them, over 2 x runs 8-bit bins.
+// One sweep of 16 rays of `runs` literal runs of one word each, a zero run
+// of two words after each (a code of 1 would end the ray), over 3 x runs
+// 16-bit bins: the grid stays under the 2 MiB from which grids are mapped
+// on huge-page boundaries.
 IrisFile literal_runs_a_ray(std::size_t runs) {
+    constexpr std::uint16_t TWO_ZERO_WORDS = 2;
+    const auto bins = static_cast<std::uint16_t>(3 * runs);
     IrisFile file = with_sweep_count(1);
-    file.put<std::uint16_t>(BIN_COUNT, static_cast<std::uint16_t>(4 * runs));
-    file.begin_sweep(1, {{}});
-    std::vector<std::uint16_t> ray = {LITERAL_RUN | 6, 0, 0, 0, 0, static_cast<std::uint16_t>(4 * runs), 0};
-    for (std::size_t k = 0; k < runs; ++k) ray.insert(ray.end(), {LITERAL_RUN | 1, LOW, 1});
+    file.set_data_types({9}).put<std::uint16_t>(BIN_COUNT, bins);
+    file.begin_sweep(1, {{.data_type = 9, .bits_per_bin = 16, .rays_per_360 = 16}});
+    std::vector<std::uint16_t> ray = {LITERAL_RUN | 6, 0, 0, 0, 0, bins, 0};
+    for (std::size_t k = 0; k < runs; ++k) ray.insert(ray.end(), {LITERAL_RUN | 1, 32868, TWO_ZERO_WORDS});
     ray.push_back(END_OF_RAY);
-    for (int r = 0; r < 4; ++r) file.words(ray);
+    for (int r = 0; r < 16; ++r) file.words(ray);
+    return file;
+}
+
+// `sweeps` sweeps of one slot, an empty ray: the least a sweep can be.
+IrisFile least_sweeps(std::size_t sweeps) {
+    IrisFile file = with_sweep_count(sweeps);
+    for (std::size_t k = 1; k <= sweeps; ++k)
+        file.begin_sweep(static_cast<std::int16_t>(k), {{.rays_per_360 = 1}}).words({END_OF_RAY});
     return file;
 }
 
@@ -200,7 +229,9 @@ TEST_P(SigmetMemoryFamilies, WhatACallKeepsBeyondItsChargeDoesNotGrowWithTheCoun
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, SigmetMemoryFamilies,
-    ::testing::Values(Family{"sweeps", full_sweeps, 200, 1600}, Family{"rays a sweep", rays_a_sweep, 1000, 16000},
+    ::testing::Values(Family{"sweeps", full_sweeps, 200, 2600}, Family{"least sweeps", least_sweeps, 1000, 10000},
+                      Family{"rays a sweep", rays_a_sweep, 1000, 32000},
+                      Family{"header only rays a sweep", header_only_rays, 1000, 32000},
                       Family{"bins a ray", bins_a_ray, 2000, 30000},
                       Family{"data types a sweep", data_types_a_sweep, 2, 12},
                       Family{"data types of the most bins", data_types_of_the_most_bins, 2, 12},
