@@ -70,8 +70,12 @@ TEST(DecodeSweepMoment, SortsByAzimuthStablyWithNaNsLast) {
 TEST(ArgsortByAzimuth, NoWrapAroundAndStableTies) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> azimuths = {nan, 10.0f, -1.0f, 10.0f, nan, 720.0f};
-    EXPECT_EQ(argsort_by_azimuth(azimuths), (std::vector<std::size_t>{2, 1, 3, 5, 0, 4}));
-    EXPECT_TRUE(argsort_by_azimuth({}).empty());
+    EXPECT_EQ(testing::azimuth_order(azimuths), (std::vector<std::uint64_t>{2, 1, 3, 5, 0, 4}));
+    EXPECT_TRUE(testing::azimuth_order({}).empty());
+    // -0 and 0 tie; infinities sort before NaNs.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(testing::azimuth_order(std::vector<float>{0.0f, -0.0f, inf, nan, -inf, -0.5f}),
+              (std::vector<std::uint64_t>{4, 5, 0, 1, 2, 3}));
 }
 
 TEST(DecodeSweepMoment, RecordsMustAgreeOnTheEncodingWithoutATarget) {
