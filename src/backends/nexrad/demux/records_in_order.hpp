@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "../../../errors.hpp"
 #include "../../../util/charged_allocator.hpp"
@@ -47,18 +48,20 @@ struct InflatedOutcome {
 // failed commit ends the step with its failure, which is thus met at the
 // same record on any number of workers; no record is decoded after one that
 // failed to inflate or in per_record. The stream is reused once per_record
-// returns; the inflate buffers and each run's outcomes are charged to
-// `budget` as they grow. Records are walked a window at a time, so that
+// returns; the inflate buffers are charged to `budget` as they grow. Records are walked a window at a time, so that
 // nothing grows with their number.
 template <class T, class PerRecord, class Commit>
 Result<void> for_each_record_in_order(std::span<const std::byte> span, GridBudget& budget, PerRecord&& per_record,
                                       Commit&& commit) {
     ChargedScratchBuffers scratch(charged_vector<std::byte>(budget, "decompressed record buffer"));
     return for_each_record_window(span, [&](std::span<const RecordSpan> window) -> Result<void> {
-        using Outcomes = ChargedVector<InflatedOutcome<T>>;
+        // A run holds at most RUN_RECORDS outcomes and RECORD_RUNS_AHEAD runs
+        // wait: bounded whatever the input, and made again for every run, so
+        // not charged (a charge is never given back).
+        using Outcomes = std::vector<InflatedOutcome<T>>;
         const std::vector<std::size_t> starts = record_run_starts(window);
         const auto decode_run = [&](std::size_t run) {
-            Outcomes outcomes = charged_vector<InflatedOutcome<T>>(budget, "decoded records");
+            Outcomes outcomes;
             outcomes.reserve(starts[run + 1] - starts[run]);
             auto lease = scratch.borrow();
             for (std::size_t i = starts[run]; i < starts[run + 1]; ++i) {
