@@ -30,12 +30,13 @@ struct MomentEncodingSummary {
     bool uniform = true;  // every carrying radial had the first one's word size, scale and offset
 };
 
-// The per-radial lists are in radial order: record order, then message order.
-// They are charged to `budget` as they grow, which a call's report owns, so
-// that it outlives them.
+// The per-radial lists are in radial order: record order, then message order,
+// each charged to `charged_to` as it grows.
 struct EncodingReport {
     explicit EncodingReport(GridBudget& charged_to);
 
+    // The call's budget, in the report a call returns: the lists' allocators
+    // refer to it, so it goes last (the call's life ends with the report's).
     std::unique_ptr<GridBudget> budget;
     std::uint64_t radial_count = 0;
     ChargedVector<float> azimuth;    // degrees
