@@ -6,6 +6,8 @@
 #include <climits>
 #include <new>
 
+#include "../../util/charged_allocator.hpp"
+
 namespace vorlan {
 namespace {
 
@@ -18,7 +20,8 @@ constexpr std::size_t GROWTH_STEP_BYTES = std::size_t{8} << 20;
 
 // The output's next size: doubled while small, one step more past that.
 // Needs output.size() < capacity_limit.
-void grow(std::vector<std::byte>& output, std::uint64_t capacity_limit) {
+template <class Allocator>
+void grow(std::vector<std::byte, Allocator>& output, std::uint64_t capacity_limit) {
     std::uint64_t grown = 0;
     if (output.size() < GROWTH_STEP_BYTES) {
         grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
@@ -76,8 +79,10 @@ Bz2Stream::~Bz2Stream() {
     delete stream_;
 }
 
+template <class Allocator>
 Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte> input,
-                                                          std::vector<std::byte>& output, std::uint64_t max_output) {
+                                                          std::vector<std::byte, Allocator>& output,
+                                                          std::uint64_t max_output) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
     const Bz2Failure exceeded{"decompressed record exceeds " + std::to_string(max_output) + " bytes",
@@ -117,6 +122,11 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         }
     }
 }
+
+template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>, std::vector<std::byte>&,
+                                                                   std::uint64_t);
+template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>,
+                                                                   ChargedVector<std::byte>&, std::uint64_t);
 
 std::uint64_t Bz2Stream::input_consumed() const noexcept {
     if (stream_ == nullptr) return 0;

@@ -45,9 +45,11 @@ public:
     // growth never copies more than 8 MiB); bytes past the returned length
     // are unspecified. Fails past `max_output` decoded bytes, when memory runs
     // out, and with "decompression not finished but EOF reached" when the
-    // input ends inside the stream. Call once per stream.
-    Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
-                                                    std::uint64_t max_output);
+    // input ends inside the stream. Call once per stream. Given for
+    // std::allocator and ChargedAllocator.
+    template <class Allocator>
+    Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input,
+                                                    std::vector<std::byte, Allocator>& output, std::uint64_t max_output);
 
     // Input bytes the library has taken so far; after a decode that reached
     // the end of the stream, where the bytes after the stream begin.

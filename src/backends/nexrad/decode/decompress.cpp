@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "../../../util/charged_allocator.hpp"
 #include "../../common/bz2_stream.hpp"
 
 namespace vorlan::nexrad {
@@ -14,13 +15,18 @@ constexpr std::size_t EXPECTED_RATIO = 4;
 
 }  // namespace
 
-Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output) {
+template <class Allocator>
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span,
+                                                        std::vector<std::byte, Allocator>& output) {
     auto stream = Bz2Stream::create();
     if (!stream) return Level2Error::decompression(span.offset, std::move(stream.error().text));
     auto length = stream->decompress_into(span.payload, output, MAX_DECOMPRESSED_RECORD_BYTES);
     if (!length) return Level2Error::decompression(span.offset, std::move(length.error().text));
     return *length;
 }
+
+template Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan&, std::vector<std::byte>&);
+template Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan&, ChargedVector<std::byte>&);
 
 Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span) {
     std::vector<std::byte> output;

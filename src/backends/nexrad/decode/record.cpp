@@ -12,6 +12,7 @@
 #include "decompress.hpp"
 #include "message_walker.hpp"
 #include "record_runs.hpp"
+#include "record_windows.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -129,18 +130,14 @@ Result<void> merge_record(DecodedRecords& records, DecodedRecord record, GridBud
 }
 
 Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer, GridBudget& budget) {
-    auto walk = LdmRecordWalk::start(buffer);
-    if (!walk) return level2_decode_error(walk.error());
-    if (auto framed = check_ldm_framing(*walk); !framed) return level2_decode_error(framed.error());
     DecodedRecords records;
     ScratchBuffers scratch;
-    std::vector<RecordSpan> window;
-    while (true) {
-        if (auto next = next_record_window(*walk, window); !next) return level2_decode_error(next.error());
-        if (window.empty()) return records;
+    VORLAN_TRY(for_each_record_window(buffer, [&](std::span<const RecordSpan> window) -> Result<void> {
         VORLAN_TRY_ASSIGN(decoded, decode_window(window, scratch, budget));
         for (DecodedRecord& record : decoded) VORLAN_TRY(merge_record(records, std::move(record), budget));
-    }
+        return Ok{};
+    }));
+    return records;
 }
 
 }  // namespace vorlan::nexrad
