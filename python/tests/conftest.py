@@ -102,7 +102,6 @@ def empty_records_volume(tmp_path_factory, datafile):
     return path
 
 
-
 @pytest.fixture(scope="session")
 def interpreter_mib():
     """The peak of a fresh interpreter that has imported the module and NumPy."""
