@@ -42,7 +42,8 @@ EMPTY_RECORDS_CALLS = [("_vorlan.read_nexrad(arg)", False), ("_vorlan.scan_nexra
 
 
 # What a call may take beyond what the content of its input is charged: the 8 MiB that a call of the C++ tests may
-# keep uncharged, and room for the spread of a fresh process's peak from run to run on eight workers (4 MiB seen).
+# keep uncharged, and room for the spread of a fresh process's peak on eight workers (up to 11 MiB over the real
+# volume's, input aside, seen). Keeping every record's span at once takes 140-160 MiB more.
 UNCHARGED_MIB = 32
 
 
@@ -50,7 +51,7 @@ UNCHARGED_MIB = 32
 @pytest.mark.parametrize("call, as_bytes", EMPTY_RECORDS_CALLS)
 def test_records_that_hold_nothing_cost_nothing(empty_records_volume, datafile, call, as_bytes, threads):
     # Records that hold nothing are charged nothing: the call takes what it takes on the real volume, with the
-    # larger input held in place of the real one. Every record's span kept at once took 150 MiB more.
+    # larger input held in place of the real one.
     real = datafile("nexrad-level2/KLBB20160601_150025_V06")
     result = run_isolated(call, empty_records_volume, as_bytes, threads)
     assert result["outcome"] == "ok"
