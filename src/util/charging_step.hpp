@@ -5,7 +5,8 @@
 #include <type_traits>
 
 #include "grid_budget.hpp"
-#include "pool.hpp"
+#include "pool/freed_memory.hpp"
+#include "pool/rerun_in_order.hpp"
 
 namespace vorlan {
 
