@@ -1,14 +1,14 @@
 """Time, CPU and peak memory of each crafted bad input and of the echo-free volumes made from the test data, each
 call in a fresh interpreter on 1 and on 8 workers, against the most a read of crafted input may take (1.5 GiB).
 
-Usage: python bench/bad_input_bench.py [PREFIX]   (PREFIX keeps the inputs whose name starts with it)
+Usage: python bench/bad_input_bench.py [PREFIX ...]   (keeps the inputs whose name starts with one of them)
 Every call prints its time on both worker counts and the ratio 8/1; a read refused for its grids or coordinates
 also prints its scan's time and peak beside it, and the ratios read/scan. A mark after a ratio says the call
 misses its target: a refusal within 5 s on 1 worker and 1.25x that on 8; a grid or coordinates refusal within
 1.1x its scan's time (+50 ms) and 1.2x its scan's peak (+16 MiB). The load average is printed before and after.
 The files come from bad-input beside the test-data folder (VORLAN_TESTDATA, else ../shared/testdata); the other
 inputs are built from the test data and the bad-input files (python/tests/crafted_level2.py, crafted_sigmet.py,
-made_volumes.py) into a temporary folder.
+crafted_cfradial1.py, made_volumes.py) into a temporary folder.
 """
 
 import json
@@ -20,6 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python" / "tests"))
+import crafted_cfradial1  # noqa: E402
 import crafted_level2  # noqa: E402
 import crafted_sigmet  # noqa: E402
 import made_volumes  # noqa: E402
@@ -112,6 +113,15 @@ def crafted_inputs(folder):
     for damaged in (20, 252):
         built[f"tiny-radials-record-{damaged}-damaged"] = [
             write(f"tiny-radials-record-{damaged}-damaged", crafted_level2.with_crc_flipped(tiny_radials, damaged))]
+    built["wide-one-radial-sweeps"] = [write("wide-one-radial-sweeps", crafted_level2.wide_one_radial_sweeps(3250))]
+    built["padded-tiny-radials"] = [
+        write("padded-tiny-radials", crafted_level2.records_of(crafted_level2.tiny_radial(), 1066, padding=200))]
+    built["tiny-radials-20-records"] = [
+        write("tiny-radials-20-records", crafted_level2.records_of(crafted_level2.tiny_radial(), 20))]
+    built["empty-frame-records"] = [
+        write("empty-frame-records", crafted_level2.records_of(bytes(crafted_level2.FIXED_FRAME), 2000))]
+    built["cfradial1-sweeps-on-ray-0"] = [folder / "cfradial1-sweeps-on-ray-0.nc"]
+    crafted_cfradial1.sweeps_on_ray_0(built["cfradial1-sweeps-on-ray-0"][0], 200_000, 4096)
     empty_sweeps = (BAD_INPUT / "sigmet-many-empty-sweeps.raw").read_bytes()
     for name, make in crafted_sigmet.VARIANTS.items():
         built["sigmet " + name] = [write("sigmet-" + name.replace(" ", "-"), make(empty_sweeps))]
@@ -177,7 +187,26 @@ def cases(built):
         ("KLBB20160601_150025_V06", "read_nexrad", "path", [TESTDATA / "nexrad-level2" / "KLBB20160601_150025_V06"],
          pad),
     ] + [("KLBB20160601-empty-records", function, form, built["KLBB20160601-empty-records"], {})
-         for function, form in LEVEL2_WHOLE_VOLUME_CALLS]
+         for function, form in LEVEL2_WHOLE_VOLUME_CALLS] + [
+        # 3,250 sweeps of one radial of 65,535 gates in 200 KB, where the bound meets its ceiling.
+        *[("wide-one-radial-sweeps", function, form, built["wide-one-radial-sweeps"], {})
+          for function, form in [("read_nexrad", "path"), ("read_nexrad_bytes", "bytes"),
+                                 ("read_nexrad_chunks", "chunks")]],
+        # 200,000 unwritten sweeps on ray 0, one moment of three 4,096-byte attributes.
+        ("cfradial1-sweeps-on-ray-0", "read_cfradial1", "path", built["cfradial1-sweeps-on-ray-0"], {}),
+        # 89 million one-gate rows sorted by azimuth.
+        ("padded-tiny-radials", "decode_nexrad_sweep_moment", "bytes", built["padded-tiny-radials"],
+         {"moment": "REF", "out_shape": (89422476, 1), "dtype": "u1", "sort_by_azimuth": True}),
+        # 2,000 records of 51 bytes, each inflating to 8 MiB of empty frames.
+        *[("empty-frame-records", function, "bytes", built["empty-frame-records"], keywords)
+          for function, keywords in [("read_nexrad_bytes", {}), ("scan_nexrad_bytes", {}),
+                                     ("decode_nexrad_sweep_moment",
+                                      {"moment": "REF", "out_shape": (10, 10), "dtype": "u1"}),
+                                     ("nexrad_sweep_moment_encoding", {})]],
+        # A record window refused for its decoded radials: 20 records of 8 MiB of 100-byte radials.
+        *[("tiny-radials-20-records", function, "bytes", built["tiny-radials-20-records"], {})
+          for function in ["read_nexrad_bytes", "scan_nexrad_bytes"]],
+    ]
 
 
 def measure(function, form, paths, keywords, workers):
@@ -228,14 +257,14 @@ def scan_line(function, paths, reads):
 
 
 def main():
-    prefix = sys.argv[1] if len(sys.argv) > 1 else ""
+    prefixes = tuple(sys.argv[1:]) or ("",)
     print(f"load average {open('/proc/loadavg').read().strip()}")
     print(f"{'input':34} {'function':28} {'mode':4} {'MiB in':>7} {'1w s':>7} {'8w s':>7} {'8/1':>6} "
           f"{'8w cpu':>7} {'1w MiB':>7} {'8w MiB':>7} {'limit':>6}  outcome (1 worker; 8 workers where it differs)")
     with tempfile.TemporaryDirectory() as folder:
         built = crafted_inputs(pathlib.Path(folder))
         for name, function, form, paths, keywords in cases(built):
-            if not name.startswith(prefix):
+            if not name.startswith(prefixes):
                 continue
             size = sum(path.stat().st_size for path in paths)
             rows = on_each_worker_count(function, form, paths, keywords)

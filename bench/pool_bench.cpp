@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "util/pool.hpp"
+#include "util/pool/for_each_index.hpp"
+#include "util/pool/map_index.hpp"
+#include "util/pool/thread_count.hpp"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "converters.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "error_mapping.hpp"
 #include "numpy_api.hpp"
@@ -50,9 +51,30 @@ std::size_t capacity_hint(PyObject* sequence) {
     return std::min(static_cast<std::size_t>(size), MAX_RESERVED_ITEMS);
 }
 
-std::optional<ByteBuffer> copy_bytes(const char* data, Py_ssize_t size) {
-    const auto* first = reinterpret_cast<const std::byte*>(data);
-    return ByteBuffer(first, first + size);
+// The bytes of a bytes or bytearray object (or subclass), where they are;
+// nothing for any other object.
+std::optional<std::span<const std::byte>> bytes_in_place(PyObject* object) {
+    const auto span_of = [](const char* data, Py_ssize_t size) {
+        return std::span(reinterpret_cast<const std::byte*>(data), static_cast<std::size_t>(size));
+    };
+    if (PyBytes_Check(object)) return span_of(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object));
+    if (PyByteArray_Check(object)) return span_of(PyByteArray_AS_STRING(object), PyByteArray_GET_SIZE(object));
+    return std::nullopt;
+}
+
+// The bytes the bytes and bytearray items of a list or tuple hold together:
+// what their chunks joined will fill. Any other sequence's items are only
+// known as they come (and a later item's conversion may run code that
+// changes these), so this is a hint.
+std::size_t joined_size_hint(PyObject* chunks) {
+    if (!PyList_CheckExact(chunks) && !PyTuple_CheckExact(chunks)) return 0;
+    std::size_t total = 0;
+    Py_BEGIN_CRITICAL_SECTION(chunks);
+    PyObject** items = PySequence_Fast_ITEMS(chunks);
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(chunks); ++i)
+        if (const auto bytes = bytes_in_place(items[i])) total += bytes->size();
+    Py_END_CRITICAL_SECTION();
+    return total;
 }
 
 // Any sequence whose items are integers 0..255.
@@ -92,8 +114,7 @@ std::optional<std::string> convert_text(PyObject* object) {
 }
 
 std::optional<ByteBuffer> convert_byte_buffer(PyObject* object) {
-    if (PyBytes_Check(object)) return copy_bytes(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object));
-    if (PyByteArray_Check(object)) return copy_bytes(PyByteArray_AS_STRING(object), PyByteArray_GET_SIZE(object));
+    if (const auto bytes = bytes_in_place(object)) return ByteBuffer(bytes->begin(), bytes->end());
     if (PyUnicode_Check(object)) {
         raise_str_refused();
         return std::nullopt;
@@ -103,23 +124,26 @@ std::optional<ByteBuffer> convert_byte_buffer(PyObject* object) {
     return std::nullopt;
 }
 
-std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object) {
+std::optional<nexrad::ChunkJoiner> convert_chunk_list(PyObject* object) {
     if (!is_chunk_list(object)) {
         raise_not_chunk_list(object);
         return std::nullopt;
     }
-    std::vector<ByteBuffer> chunks;
-    chunks.reserve(capacity_hint(object));
+    nexrad::ChunkJoiner chunks(joined_size_hint(object));
     PyRef iterator = PyRef::steal(PyObject_GetIter(object));
     if (!iterator) return std::nullopt;
     while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {
         if (!is_chunk(item.get())) {
-            raise_not_chunk_list(item.get(), static_cast<Py_ssize_t>(chunks.size()));
+            raise_not_chunk_list(item.get(), static_cast<Py_ssize_t>(chunks.chunk_count()));
             return std::nullopt;
+        }
+        if (const auto bytes = bytes_in_place(item.get())) {
+            chunks.append(*bytes);
+            continue;
         }
         auto chunk = convert_byte_buffer(item.get());
         if (!chunk) return std::nullopt;
-        chunks.push_back(std::move(*chunk));
+        chunks.append(*chunk);
     }
     if (PyErr_Occurred()) return std::nullopt;
     return chunks;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "backends/nexrad/chunks.hpp"
+
 namespace vorlan::py {
 
 using ByteBuffer = std::vector<std::byte>;
@@ -31,12 +33,12 @@ std::optional<std::string> convert_text(PyObject* object);
 // is only a hint: room grows with the items that arrive.
 std::optional<ByteBuffer> convert_byte_buffer(PyObject* object);
 
-// A sequence of byte buffers, each converted as above, in order. A str, a
-// single bytes-like object or anything but a sequence, and an item that is
-// a str or no sequence, raise TypeError "Invalid NEXRAD chunk list: expected
-// a list of bytes-like chunks, got '<type>'" (with " at index <i>" for an
-// item).
-std::optional<std::vector<ByteBuffer>> convert_chunk_list(PyObject* object);
+// A sequence of byte buffers, each converted as above, joined in order as
+// they come (no list of them is kept). A str, a single bytes-like object or
+// anything but a sequence, and an item that is a str or no sequence, raise
+// TypeError "Invalid NEXRAD chunk list: expected a list of bytes-like
+// chunks, got '<type>'" (with " at index <i>" for an item).
+std::optional<nexrad::ChunkJoiner> convert_chunk_list(PyObject* object);
 
 // A tuple of exactly two non-negative integers: (rows, gates).
 std::optional<std::pair<std::size_t, std::size_t>> extract_out_shape(PyObject* object);

@@ -178,21 +178,14 @@ std::string hint(const Function& failed, std::span<const std::byte> head, const 
     return {};
 }
 
-// The first bytes of `pieces` joined: SNIFF_HEAD_BYTES, or as many as a
-// compressed head may need to show what is inside.
-template <class Pieces>
-std::vector<std::byte> joined_head(const Pieces& pieces) {
-    std::vector<std::byte> head;
-    const auto copy = [&](std::size_t limit) {
-        head.clear();
-        for (const auto& piece : pieces) {
-            const std::size_t count = std::min(piece.size(), limit - head.size());
-            head.insert(head.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
-            if (head.size() == limit) break;
-        }
+// The first bytes of `data`: SNIFF_HEAD_BYTES, or as many as a compressed
+// head may need to show what is inside.
+std::vector<std::byte> head_of(std::span<const std::byte> data) {
+    const auto first = [&](std::size_t limit) {
+        return std::vector<std::byte>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(limit, data.size())));
     };
-    copy(SNIFF_HEAD_BYTES);
-    if (wrapper_of(head) != nullptr) copy(backends::common::MAX_UNWRAPPED_HEAD_INPUT);
+    std::vector<std::byte> head = first(SNIFF_HEAD_BYTES);
+    if (wrapper_of(head) != nullptr) head = first(backends::common::MAX_UNWRAPPED_HEAD_INPUT);
     return head;
 }
 
@@ -215,14 +208,13 @@ GivenInput GivenInput::file(std::string_view function, const std::string& path) 
 
 GivenInput GivenInput::bytes(std::string_view function, std::span<const std::byte> data) {
     GivenInput input(function);
-    input.head_ = joined_head(std::array{data});
+    input.head_ = head_of(data);
     return input;
 }
 
-GivenInput GivenInput::chunks(std::string_view function, std::span<const std::vector<std::byte>> chunks) {
-    GivenInput input(function);
-    input.head_ = joined_head(chunks);
-    input.no_chunks_ = chunks.empty();
+GivenInput GivenInput::chunks(std::string_view function, const nexrad::ChunkJoiner& chunks) {
+    GivenInput input = bytes(function, chunks.joined());
+    input.no_chunks_ = chunks.chunk_count() == 0;
     return input;
 }
 

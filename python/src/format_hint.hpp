@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/nexrad/chunks.hpp"
 #include "errors.hpp"
 
 namespace vorlan::py {
@@ -24,7 +25,7 @@ public:
     static GivenInput file(std::string_view function, const std::string& path);
     static GivenInput bytes(std::string_view function, std::span<const std::byte> data);
     // The first bytes of the chunks joined, as the read sees them.
-    static GivenInput chunks(std::string_view function, std::span<const std::vector<std::byte>> chunks);
+    static GivenInput chunks(std::string_view function, const nexrad::ChunkJoiner& chunks);
 
     // `error` with "; the input is ..." appended to its text when the input
     // is empty, starts with the gzip or bzip2 signature, is recognised by

@@ -58,8 +58,8 @@ PyObject* array_over_grid(Grid<T>& grid) {
 
 // A new one-dimensional array owning a copy of `values`. Throws InternalFault
 // when NumPy is missing or cannot make the array. Needs the interpreter lock.
-template <class T>
-PyObject* array_copy_of(const std::vector<T>& values) {
+template <class T, class Allocator>
+PyObject* array_copy_of(const std::vector<T, Allocator>& values) {
     require_numpy_api();
     npy_intp length = static_cast<npy_intp>(values.size());
     PyObject* array = PyArray_SimpleNew(1, &length, numpy_type_of<T>());

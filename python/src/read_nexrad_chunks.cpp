@@ -18,7 +18,7 @@ PyObject* read_nexrad_chunks(PyObject*, BoundArguments arguments) {
     auto policy = incomplete_sweep_argument(arguments[1]);
     if (!policy) return nullptr;
     const auto input = GivenInput::chunks(SIGNATURE.name, *chunks);
-    return volume_result(ErrorMapping::NexradChunks, nexrad::read_level2_chunks(std::move(*chunks), *policy), input);
+    return volume_result(ErrorMapping::NexradChunks, nexrad::read_level2_joined_chunks(std::move(*chunks), *policy), input);
 }
 
 }  // namespace

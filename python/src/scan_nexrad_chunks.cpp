@@ -15,7 +15,7 @@ PyObject* scan_nexrad_chunks(PyObject*, BoundArguments arguments) {
     auto chunks = noted("chunks", convert_chunk_list, arguments[0]);
     if (!chunks) return nullptr;
     const auto input = GivenInput::chunks(SIGNATURE.name, *chunks);
-    return metadata_result(ErrorMapping::NexradChunks, nexrad::scan_level2_chunks(std::move(*chunks)), input);
+    return metadata_result(ErrorMapping::NexradChunks, nexrad::scan_level2_joined_chunks(std::move(*chunks)), input);
 }
 
 }  // namespace

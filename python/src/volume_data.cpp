@@ -20,8 +20,7 @@ PyObject* num_sweeps(const V& content) { return to_py(content.sweeps.size()); }
 PyObject* incomplete_sweeps(const V& content) { return to_py_list(content.metadata.incomplete_sweeps); }
 
 PyObject* repr(const V& content) {
-    auto consumed = std::count_if(content.sweeps.begin(), content.sweeps.end(),
-                                  [](const TakeOnce<SweepData>& slot) { return slot.taken(); });
+    auto consumed = std::count(content.taken.begin(), content.taken.end(), true);
     std::string text = "VolumeData(instrument='" + content.metadata.instrument_name +
                        "', sweeps=" + std::to_string(content.sweeps.size()) +
                        ", consumed=" + std::to_string(consumed) + ")";
@@ -41,9 +40,10 @@ PyObject* get_sweep(PyObject* self, BoundArguments bound) {
     if (*index >= object.content.sweeps.size()) {
         return PyErr_Format(PyExc_RuntimeError, "Invalid sweep index: %zu", *index);
     }
-    std::optional<SweepData> sweep = object.content.sweeps[*index].take();
-    if (!sweep) return PyErr_Format(PyExc_RuntimeError, "Sweep %zu has already been consumed", *index);
-    return PySweepData::create(PySweepData::from_record(std::move(*sweep)));
+    if (object.content.taken[*index])
+        return PyErr_Format(PyExc_RuntimeError, "Sweep %zu has already been consumed", *index);
+    object.content.taken[*index] = true;
+    return PySweepData::create(PySweepData::from_record(std::move(object.content.sweeps[*index])));
 }
 
 PyGetSetDef ATTRIBUTES[] = {
@@ -75,10 +75,8 @@ PyType_Spec TYPE_SPEC = {"builtins.VolumeData", sizeof(Instance<V>), 0, CLASS_FL
 }  // namespace
 
 PyVolumeData PyVolumeData::from_record(VolumeData volume) {
-    PyVolumeData content{std::move(volume.metadata), {}};
-    content.sweeps.reserve(volume.sweeps.size());
-    for (SweepData& sweep : volume.sweeps) content.sweeps.emplace_back(std::move(sweep));
-    return content;
+    std::vector<bool> taken(volume.sweeps.size());
+    return PyVolumeData{std::move(volume.metadata), std::move(volume.sweeps), std::move(taken)};
 }
 
 PyTypeObject* PyVolumeData::type() { return class_object<PyVolumeData>(TYPE_SPEC); }

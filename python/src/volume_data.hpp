@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "records.hpp"
-#include "take_once.hpp"
 
 namespace vorlan::py {
 
 struct PyVolumeData {
     VolumeMetadata metadata;
-    std::vector<TakeOnce<SweepData>> sweeps;  // a slot's position is the index get_sweep takes
+    // The volume's own list, as the read built it (a list of slots beside it
+    // would hold every sweep twice while they moved): a sweep's position is
+    // the index get_sweep takes.
+    std::vector<SweepData> sweeps;
+    std::vector<bool> taken;  // per sweep: moved out by get_sweep
 
-    // The content of a volume record, moving every sweep into a present slot.
+    // The content of a volume record, every sweep present.
     static PyVolumeData from_record(VolumeData volume);
     // The class object, created on first use; throws InternalFault on failure.
     static PyTypeObject* type();

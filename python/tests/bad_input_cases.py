@@ -1,9 +1,20 @@
-"""Calls over crafted Level II input that once took many times its size, shared by the memory tests (each call in a
-fresh interpreter) and the worker-count comparison (each on one worker and on eight). The inputs are the `crafted`
-fixture's."""
+"""Calls over crafted input that once took many times its size and the texts they fail with, shared by the memory
+tests (each call in a fresh interpreter) and the worker-count comparison (each on one worker and on eight). The
+Level II inputs are the `crafted` fixture's."""
 
 BOUND_REFUSED = "would take this read past its bound of "
 ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
+# 1000 records of 8 MiB of tiny radials (crafted_level2.records_of(tiny_radial(), 1000)) inspected for their
+# encoding: what the records inflate to passes the bound.
+INFLATED_PAST_THE_BOUND = ("RuntimeError: Data conversion error: decompressed record (8388600 bytes) would take this "
+                           "read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
+                           "268435456)")
+
+
+def read_or_refused(outcome):
+    """Whether a call read its input or its bound refused it: for the inputs whose charges may refuse them once
+    every part of the read is charged."""
+    return outcome == "ok" or (outcome.startswith("RuntimeError: ") and BOUND_REFUSED in outcome)
 
 # (input, call as an expression of `arg`, whether `arg` is the input's bytes, text of the failure or None where the
 # call succeeds).

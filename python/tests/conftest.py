@@ -1,5 +1,5 @@
 """Shared fixtures: the recorded radar files (VORLAN_TESTDATA, else ../shared/testdata), the crafted files beside
-them and the Level II inputs crafted from them."""
+them, the Level II inputs crafted from them and the peak of a fresh interpreter."""
 
 import gzip
 import os
@@ -8,6 +8,7 @@ import pathlib
 import pytest
 
 import crafted_level2
+from fresh_process import run_isolated
 
 _ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -100,3 +101,8 @@ def empty_records_volume(tmp_path_factory, datafile):
     path.write_bytes(crafted_level2.empty_records_after_first(real.read_bytes()))
     return path
 
+
+@pytest.fixture(scope="session")
+def interpreter_mib():
+    """The peak of a fresh interpreter that has imported the module and NumPy."""
+    return run_isolated("None", "-")["peak_mib"]

@@ -50,6 +50,10 @@ class Writer:
         sizes = (ctypes.c_size_t * len(sizes))(*sizes)
         self.check(self.lib.nc_def_var_chunking(self.ncid, varid, 0, sizes))
 
+    def fill(self, varid, value):
+        """Sets the fill value that the variable's unwritten entries read as (a ctypes value of its type)."""
+        self.check(self.lib.nc_def_var_fill(self.ncid, varid, 0, ctypes.byref(value)))
+
     def floats_at(self, varid, start, values):
         start, count = (ctypes.c_size_t * 1)(start), (ctypes.c_size_t * 1)(len(values))
         self.check(self.lib.nc_put_vara_float(self.ncid, varid, start, count, (ctypes.c_float * len(values))(*values)))
@@ -72,15 +76,21 @@ class Writer:
         self.check(self.lib.nc_close(self.ncid))
 
 
-def volume(path, sweeps, rays, gates, layout=None, moments=0):
-    """A volume of `sweeps` sweeps over `rays` rays of `gates` gates. With `layout` (a list of (first ray, last ray)
-    per sweep) the sweep variables are written, else left unwritten; the ray variables (time, azimuth, elevation,
-    range) are never written, and neither are the `moments` two-dimensional moments."""
+def site(path):
+    """A new file holding what every volume has: its time coverage and the radar's position."""
     w = Writer(path)
     w.text(NC_GLOBAL, "time_coverage_start", "2020-01-01T00:00:00Z")
     w.text(NC_GLOBAL, "time_coverage_end", "2020-01-01T00:01:00Z")
     for name in ("latitude", "longitude", "altitude"):
         w.doubles(w.var(name, NC_DOUBLE, []), [1.0])
+    return w
+
+
+def volume(path, sweeps, rays, gates, layout=None, moments=0):
+    """A volume of `sweeps` sweeps over `rays` rays of `gates` gates. With `layout` (a list of (first ray, last ray)
+    per sweep) the sweep variables are written, else left unwritten; the ray variables (time, azimuth, elevation,
+    range) are never written, and neither are the `moments` two-dimensional moments."""
+    w = site(path)
     sweep, time, range_ = w.dim("sweep", sweeps), w.dim("time", rays), w.dim("range", gates)
     starts, ends = w.var("sweep_start_ray_index", NC_INT, [sweep]), w.var("sweep_end_ray_index", NC_INT, [sweep])
     numbers, angles = w.var("sweep_number", NC_INT, [sweep]), w.var("fixed_angle", NC_FLOAT, [sweep])
@@ -102,11 +112,7 @@ def volume(path, sweeps, rays, gates, layout=None, moments=0):
 def ragged_far_apart(path, points):
     """One sweep of two rays of one gate each, stored ragged along `points` points: the first ray's gate, 7, at point
     0, the second's, 8, at the last point; the points between them, in chunks of 1024, are never written."""
-    w = Writer(path)
-    w.text(NC_GLOBAL, "time_coverage_start", "2020-01-01T00:00:00Z")
-    w.text(NC_GLOBAL, "time_coverage_end", "2020-01-01T00:01:00Z")
-    for name in ("latitude", "longitude", "altitude"):
-        w.doubles(w.var(name, NC_DOUBLE, []), [1.0])
+    w = site(path)
     sweep, time, range_, n_points = w.dim("sweep", 1), w.dim("time", 2), w.dim("range", 1), w.dim("n_points", points)
     for name, values in (("sweep_start_ray_index", [0]), ("sweep_end_ray_index", [1]), ("sweep_number", [0])):
         w.ints(w.var(name, NC_INT, [sweep]), values)
@@ -121,4 +127,25 @@ def ragged_far_apart(path, points):
     w.chunks(dbz, [1024])
     w.floats_at(dbz, 0, [7.0])
     w.floats_at(dbz, points - 1, [8.0])
+    w.close()
+
+
+def sweeps_on_ray_0(path, sweeps, attribute_bytes):
+    """`sweeps` sweeps of the one ray of one gate, the ray and its moment written once: the sweep variables are
+    never written and read as their fill values (start and end ray 0, number 0, fixed angle 0.5), which costs the
+    file no byte. The moment's `units`, `standard_name` and `long_name` are `attribute_bytes` long each."""
+    w = site(path)
+    sweep, time, range_ = w.dim("sweep", sweeps), w.dim("time", 1), w.dim("range", 1)
+    for name, kind, fill in (("sweep_start_ray_index", NC_INT, ctypes.c_int(0)),
+                             ("sweep_end_ray_index", NC_INT, ctypes.c_int(0)),
+                             ("sweep_number", NC_INT, ctypes.c_int(0)), ("fixed_angle", NC_FLOAT, ctypes.c_float(0.5))):
+        w.fill(w.var(name, kind, [sweep]), fill)
+    w.var("sweep_mode", NC_STRING, [sweep])
+    for name, kind in (("time", NC_DOUBLE), ("azimuth", NC_FLOAT), ("elevation", NC_FLOAT)):
+        w.doubles(w.var(name, kind, [time]), [0.0])
+    w.doubles(w.var("range", NC_FLOAT, [range_]), [100.0])
+    dbz = w.var("DBZ", NC_FLOAT, [time, range_])
+    for name in ("units", "standard_name", "long_name"):
+        w.text(dbz, name, name[0] * attribute_bytes)
+    w.doubles(dbz, [7.0])
     w.close()

@@ -3,6 +3,7 @@ benchmark: each is valid enough to decode and asks for memory its size does not 
 
 import bz2
 import os
+import struct
 from concurrent.futures import ThreadPoolExecutor
 
 VOLUME_HEADER = 24
@@ -227,7 +228,7 @@ def one_gate_radial(archive, elevation_number):
         elif moment is None:
             moment = bytearray(body[pointer:pointer + MOMENT_GATES + 2])
             moment[MOMENT_GATE_COUNT:MOMENT_GATE_COUNT + 2] = (1).to_bytes(2, "big")
-            moment[19] = 8
+            moment[MOMENT_WORD_BITS] = 8
             moment[MOMENT_GATES:] = b"\x64\x00"
     blocks.append(bytes(moment))
     data_header = bytearray(body[:MSG_31_HEADER])
@@ -244,6 +245,14 @@ def one_gate_radial(archive, elevation_number):
     return bytes(frame)
 
 
+def padded_records(packed, input_bytes):
+    """LDM records of the bzip2 streams `packed`, each followed by zero bytes (which the reader skips) that bring
+    the records to at least `input_bytes` together."""
+    each = -(-input_bytes // len(packed))
+    padded = [stream + bytes(max(0, each - len(stream) - 4)) for stream in packed]
+    return b"".join(len(stream).to_bytes(4, "big", signed=True) + stream for stream in padded)
+
+
 def one_gate_sweeps(archive, records=60, radials_per_record=1 << 15, input_bytes=200_000):
     """An archive of `records` LDM records, each inflating to `radials_per_record` one-gate radials of `archive`
     (a power of two, so that a record's list of radials is charged what it holds), their elevation numbers 200 and
@@ -252,5 +261,61 @@ def one_gate_sweeps(archive, records=60, radials_per_record=1 << 15, input_bytes
     and its one-cell grid."""
     pair = one_gate_radial(archive, 200) + one_gate_radial(archive, 201)
     packed = bz2.compress(pair * (radials_per_record // 2))
-    packed += bytes(max(0, -(-input_bytes // records) - len(packed) - 4))
-    return archive[:VOLUME_HEADER] + (len(packed).to_bytes(4, "big", signed=True) + packed) * records
+    return archive[:VOLUME_HEADER] + padded_records([packed] * records, input_bytes)
+
+
+# An MSG_31 frame's message header fields and its data header's (from the start of the frame).
+MESSAGE_JULIAN_DATE = 16
+MSG_31_JULIAN_DATE = 28 + 8
+MSG_31_AZIMUTH_NUMBER = 28 + 10
+MSG_31_AZIMUTH = 28 + 12
+MSG_31_ELEVATION = 28 + 24
+# A moment block's fields, from its start.
+MOMENT_FIRST_GATE_M = 10
+MOMENT_GATE_INTERVAL_M = 12
+MOMENT_WORD_BITS = 19
+MOMENT_SCALE = 20
+MOMENT_OFFSET = 24
+# 2024-01-01 as days since 1969-12-31.
+JULIAN_DATE = 19724
+
+
+def reflectivity_radial(azimuth_number, azimuth_deg, gates):
+    """An MSG_31 frame of one 8-bit REF block of `gates` gates (word 100, 17 dBZ, 250 m apart from 2.125 km), at
+    elevation number 1 and 0.5 degrees, its radial status 0 (the start of a sweep), its data header pointing at
+    that block alone."""
+    block = bytearray(MOMENT_GATES) + bytes([100]) * gates
+    block[0:4] = b"DREF"
+    block[MOMENT_GATE_COUNT:MOMENT_GATE_COUNT + 2] = gates.to_bytes(2, "big")
+    block[MOMENT_FIRST_GATE_M:MOMENT_FIRST_GATE_M + 2] = (2125).to_bytes(2, "big")
+    block[MOMENT_GATE_INTERVAL_M:MOMENT_GATE_INTERVAL_M + 2] = (250).to_bytes(2, "big")
+    block[MOMENT_WORD_BITS] = 8
+    block[MOMENT_SCALE:MOMENT_SCALE + 4] = struct.pack(">f", 2.0)
+    block[MOMENT_OFFSET:MOMENT_OFFSET + 4] = struct.pack(">f", 66.0)
+    frame = bytearray(28 + MSG_31_HEADER) + block
+    frame += bytes(len(frame) % 2)
+    frame[12:14] = ((len(frame) - TRANSPORT_HEADER) // 2).to_bytes(2, "big")
+    frame[15] = MSG_31
+    frame[MESSAGE_JULIAN_DATE:MESSAGE_JULIAN_DATE + 2] = JULIAN_DATE.to_bytes(2, "big")
+    frame[28:32] = b"KTST"
+    frame[MSG_31_JULIAN_DATE:MSG_31_JULIAN_DATE + 2] = JULIAN_DATE.to_bytes(2, "big")
+    frame[MSG_31_AZIMUTH_NUMBER:MSG_31_AZIMUTH_NUMBER + 2] = azimuth_number.to_bytes(2, "big")
+    frame[MSG_31_AZIMUTH:MSG_31_AZIMUTH + 4] = struct.pack(">f", azimuth_deg)
+    frame[MSG_31_ELEVATION_NUMBER] = 1
+    frame[MSG_31_ELEVATION:MSG_31_ELEVATION + 4] = struct.pack(">f", 0.5)
+    frame[MSG_31_BLOCK_COUNT:MSG_31_BLOCK_COUNT + 2] = (1).to_bytes(2, "big")
+    frame[MSG_31_POINTERS:MSG_31_POINTERS + 4] = MSG_31_HEADER.to_bytes(4, "big")
+    return bytes(frame)
+
+
+def wide_one_radial_sweeps(sweeps, gates=65535, radials_per_record=127, input_bytes=200_000):
+    """A volume header, then `sweeps` radials of `reflectivity_radial`, `radials_per_record` to an LDM record (127
+    of 65,535 gates fill a record to just under its bound), each starting a sweep (radial status 0), radial k at
+    k x 0.5 degrees of azimuth with azimuth number k mod 720 + 1; zero bytes after each bzip2 stream bring the input
+    to at least `input_bytes` (where the read's bound reaches its ceiling). Every sweep is one radial of one wide
+    moment, its grid as large as its range axis."""
+    radials = [reflectivity_radial(k % 720 + 1, k * 0.5 % 360, gates) for k in range(sweeps)]
+    records = [b"".join(radials[at:at + radials_per_record]) for at in range(0, sweeps, radials_per_record)]
+    with _pool() as pool:
+        packed = list(pool.map(bz2.compress, records))
+    return b"AR2V0006.001" + bytes(12) + padded_records(packed, input_bytes - VOLUME_HEADER)

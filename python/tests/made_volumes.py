@@ -2,7 +2,8 @@
 all, the largest scan strategy with nothing in it, SIGMET rays without data. They compress far better than the
 files they come from, so a memory rule tied to the input's size meets them at their most extreme."""
 
-from crafted_level2 import MSG_31, MSG_31_ELEVATION_NUMBER, TRANSPORT_HEADER, frames, ldm_records, pack, rewrite_records
+from crafted_level2 import (MOMENT_FIRST_GATE_M, MOMENT_GATE_INTERVAL_M, MOMENT_WORD_BITS, MSG_31,
+                            MSG_31_ELEVATION_NUMBER, TRANSPORT_HEADER, frames, ldm_records, pack, rewrite_records)
 
 MESSAGE_HEADER = 16
 ELEVATION_NUMBER = MSG_31_ELEVATION_NUMBER - TRANSPORT_HEADER - MESSAGE_HEADER
@@ -10,9 +11,6 @@ ELEVATION_NUMBER = MSG_31_ELEVATION_NUMBER - TRANSPORT_HEADER - MESSAGE_HEADER
 BLOCK_COUNT = 30
 BLOCK_POINTERS = 32
 MOMENT_GATES = 8
-MOMENT_FIRST_GATE_M = 10
-MOMENT_GATE_INTERVAL_M = 12
-MOMENT_WORD_BITS = 19
 MOMENT_DATA = 28
 
 

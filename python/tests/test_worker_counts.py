@@ -14,7 +14,7 @@ import pytest
 
 import crafted_level2
 import crafted_sigmet
-from bad_input_cases import LEVEL2_BUDGET_CASES
+from bad_input_cases import INFLATED_PAST_THE_BOUND, LEVEL2_BUDGET_CASES
 from binding_helpers import differences
 
 DUMP = pathlib.Path(__file__).with_name("worker_count_dump.py")
@@ -153,9 +153,6 @@ def test_a_fault_and_the_bound_in_one_step_fail_alike_on_one_worker_and_eight(mi
 # before or after the one that passes the rows.
 SPAN_ENCODING = "_vorlan.nexrad_sweep_moment_encoding(arg)"
 SPAN_DECODE = "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (3000, 1840), 'u1')"
-INFLATED_PAST_THE_BOUND = ("RuntimeError: Data conversion error: decompressed record (8388600 bytes) would take this "
-                           "read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
-                           "268435456)")
 DAMAGED_AT = "RuntimeError: Decode error: bzip2 decompression failed at record offset {}: bzip2: invalid data"
 PER_MOMENT_REFUSALS = [
     ("tiny radials", None, SPAN_ENCODING, INFLATED_PAST_THE_BOUND),

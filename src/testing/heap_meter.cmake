@@ -4,7 +4,9 @@
 set(VORLAN_HEAP_METER_SOURCE "${CMAKE_CURRENT_LIST_DIR}/heap_meter.cpp")
 function(vorlan_count_heap target)
   target_sources(${target} PRIVATE "${VORLAN_HEAP_METER_SOURCE}")
-  foreach(symbol malloc calloc realloc aligned_alloc posix_memalign free mmap munmap)
+  # The last two: vorlan::grid_buffer::allocate and release.
+  foreach(symbol malloc calloc realloc aligned_alloc posix_memalign free
+          _ZN6vorlan11grid_buffer8allocateEm _ZN6vorlan11grid_buffer7releaseEPv)
     target_link_options(${target} PRIVATE "LINKER:--wrap=${symbol}")
   endforeach()
 endfunction()

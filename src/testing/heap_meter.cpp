@@ -1,11 +1,13 @@
 // The counting allocator and the budget observer behind heap_meter.hpp.
-// Every live byte is counted once, where the C library hands it out: the
-// replaced operator new calls malloc, which the executable's link wraps
-// (heap_meter.cmake), as it wraps the grids' mmap and munmap.
+// Every live byte is counted once, where it is handed out: the replaced
+// operator new calls malloc, which the executable's link wraps
+// (heap_meter.cmake), as it wraps the grid allocator; a grid of its own
+// mapping counts its mapping (a small one comes from malloc). Counted there,
+// not at mmap, the slack mapped to align a grid and given back at once, and
+// grids released into the allocator's reuse list, count as nothing.
 #include "testing/heap_meter.hpp"
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,15 +25,16 @@ void* __real_realloc(void* block, std::size_t bytes);
 void* __real_aligned_alloc(std::size_t alignment, std::size_t bytes);
 int __real_posix_memalign(void** block, std::size_t alignment, std::size_t bytes);
 void __real_free(void* block);
-void* __real_mmap(void* address, std::size_t bytes, int protection, int flags, int fd, off_t offset);
-int __real_munmap(void* address, std::size_t bytes);
+// vorlan::grid_buffer::allocate and release, by their mangled names.
+void* __real__ZN6vorlan11grid_buffer8allocateEm(std::size_t bytes);
+void __real__ZN6vorlan11grid_buffer7releaseEPv(void* buffer) noexcept;
 }
 
 namespace vorlan::testing {
 namespace {
 
 std::atomic<std::int64_t> heap_bytes{0};
-std::atomic<std::int64_t> mapped_bytes{0};
+std::atomic<std::int64_t> grid_mapped_bytes{0};
 
 // The open call: depth of nested budgets, and its figures. Budgets of one
 // call may open on several threads; two calls at once count as one.
@@ -53,11 +56,8 @@ std::mutex ended_mutex;
 CallMemory last_ended;
 std::atomic<std::uint64_t> ended_count{0};
 
-// Grids released into the grid allocator's reuse list stay mapped but are
-// no call's: the list is a fixed amount of the process.
 std::int64_t live_bytes() noexcept {
-    return heap_bytes.load(std::memory_order_relaxed) + mapped_bytes.load(std::memory_order_relaxed) -
-           static_cast<std::int64_t>(grid_buffer::kept_bytes());
+    return heap_bytes.load(std::memory_order_relaxed) + grid_mapped_bytes.load(std::memory_order_relaxed);
 }
 
 void raise_to(std::atomic<std::int64_t>& peak, std::int64_t value) noexcept {
@@ -188,22 +188,24 @@ void __wrap_free(void* block) {
     count_heap(block, -1);
     __real_free(block);
 }
+}
 
-void* __wrap_mmap(void* address, std::size_t bytes, int protection, int flags, int fd, off_t offset) {
-    void* mapped = __real_mmap(address, bytes, protection, flags, fd, offset);
-    if (mapped != MAP_FAILED && (flags & MAP_ANONYMOUS) != 0) {
-        vorlan::testing::mapped_bytes.fetch_add(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
+// Only mangled names can wrap C++ functions at link time.
+extern "C" void* __wrap__ZN6vorlan11grid_buffer8allocateEm(std::size_t bytes) {
+    void* buffer = __real__ZN6vorlan11grid_buffer8allocateEm(bytes);
+    if (const std::size_t mapped = vorlan::grid_buffer::mapped_bytes(buffer); mapped != 0) {
+        vorlan::testing::grid_mapped_bytes.fetch_add(static_cast<std::int64_t>(mapped), std::memory_order_relaxed);
         vorlan::testing::sample();
     }
-    return mapped;
+    return buffer;
 }
 
-// Only the grid allocator maps memory in the wrapped code, always anonymous.
-int __wrap_munmap(void* address, std::size_t bytes) {
-    const int status = __real_munmap(address, bytes);
-    if (status == 0) vorlan::testing::mapped_bytes.fetch_sub(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
-    return status;
-}
+extern "C" void __wrap__ZN6vorlan11grid_buffer7releaseEPv(void* buffer) noexcept {
+    if (buffer != nullptr) {
+        vorlan::testing::grid_mapped_bytes.fetch_sub(static_cast<std::int64_t>(vorlan::grid_buffer::mapped_bytes(buffer)),
+                                                     std::memory_order_relaxed);
+    }
+    __real__ZN6vorlan11grid_buffer7releaseEPv(buffer);
 }
 
 // Every form of operator new takes its block from malloc (so it is counted

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "grid_budget.hpp"
-#include "pool.hpp"
+#include "pool/freed_memory.hpp"
+#include "pool/map_index.hpp"
+#include "pool/rerun_in_order.hpp"
 
 namespace vorlan {
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -45,14 +44,6 @@ struct Kept {
     std::array<Mapping, KEPT_BYTES / MAPPED_BYTES> mappings{};
     std::size_t count = 0;
     std::size_t bytes = 0;
-    // `bytes` for kept_bytes(), which a heap-counting test calls from inside
-    // malloc, where this lock may be held.
-    std::atomic<std::size_t> bytes_seen{0};
-
-    void set_bytes(std::size_t value) noexcept {
-        bytes = value;
-        bytes_seen.store(value, std::memory_order_relaxed);
-    }
 
     void remove(std::size_t first, std::size_t n) noexcept {
         std::copy(mappings.begin() + first + n, mappings.begin() + count, mappings.begin() + first);
@@ -69,7 +60,7 @@ constinit Kept kept_mappings;
 void reset_in_child() noexcept {
     new (&kept_mappings.mutex) std::mutex;
     kept_mappings.count = 0;
-    kept_mappings.set_bytes(0);
+    kept_mappings.bytes = 0;
 }
 
 // Registered as the library loads, before any thread of its own can be
@@ -91,7 +82,7 @@ bool take_kept(std::size_t used, Mapping& taken) {
     if (best == k.count) return false;
     taken = k.mappings[best];
     k.remove(best, 1);
-    k.set_bytes(k.bytes - taken.bytes);
+    k.bytes -= taken.bytes;
     return true;
 }
 
@@ -100,7 +91,7 @@ void unmap_all_kept() {
     std::lock_guard lock(k.mutex);
     for (std::size_t i = 0; i < k.count; ++i) ::munmap(k.mappings[i].base, k.mappings[i].bytes);
     k.count = 0;
-    k.set_bytes(0);
+    k.bytes = 0;
 }
 
 void keep(const Mapping& mapping) noexcept {
@@ -113,12 +104,12 @@ void keep(const Mapping& mapping) noexcept {
     std::size_t oldest = 0;
     for (; k.bytes + mapping.bytes > KEPT_BYTES; ++oldest) {
         ::munmap(k.mappings[oldest].base, k.mappings[oldest].bytes);
-        k.set_bytes(k.bytes - k.mappings[oldest].bytes);
+        k.bytes -= k.mappings[oldest].bytes;
     }
     k.remove(0, oldest);
     // Room is left: every kept mapping holds at least MAPPED_BYTES.
     k.mappings[k.count++] = mapping;
-    k.set_bytes(k.bytes + mapping.bytes);
+    k.bytes += mapping.bytes;
 }
 
 // Only a single worker gains from huge pages: where every worker faults in
@@ -196,6 +187,12 @@ void release(void* buffer) noexcept {
         keep(mapping);
 }
 
-std::size_t kept_bytes() noexcept { return kept_mappings.bytes_seen.load(std::memory_order_relaxed); }
+std::size_t mapped_bytes(const void* buffer) noexcept { return (static_cast<const Header*>(buffer) - 1)->mapping.bytes; }
+
+std::size_t kept_bytes() noexcept {
+    Kept& k = kept_mappings;
+    std::lock_guard lock(k.mutex);
+    return k.bytes;
+}
 
 }  // namespace vorlan::grid_buffer

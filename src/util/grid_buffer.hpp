@@ -32,6 +32,10 @@ void* allocate(std::size_t bytes);
 // Frees a buffer from allocate(); null is ignored. Callable from any thread.
 void release(void* buffer) noexcept;
 
+// Bytes of the mapping that a buffer from allocate() has to itself; 0 for
+// one taken from malloc.
+std::size_t mapped_bytes(const void* buffer) noexcept;
+
 // Bytes of released mappings kept now.
 std::size_t kept_bytes() noexcept;
 

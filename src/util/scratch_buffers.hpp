@@ -9,41 +9,46 @@
 #include <utility>
 #include <vector>
 
+#include "charged_allocator.hpp"
+
 namespace vorlan {
 
-class ScratchBuffers {
+// Buffers of type Buffer (a byte vector), each new one a copy of an empty
+// prototype: with a ChargedAllocator, every buffer grows charged to one budget.
+template <class Buffer>
+class BasicScratchBuffers {
 public:
     // A buffer on loan; goes back to its owner when destroyed.
     class Lease {
     public:
-        Lease(ScratchBuffers& owner, std::vector<std::byte> buffer) : owner_(owner), buffer_(std::move(buffer)) {}
+        Lease(BasicScratchBuffers& owner, Buffer buffer) : owner_(owner), buffer_(std::move(buffer)) {}
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         ~Lease() { owner_.give_back(std::move(buffer_)); }
-        std::vector<std::byte>& buffer() noexcept { return buffer_; }
+        Buffer& buffer() noexcept { return buffer_; }
 
     private:
-        ScratchBuffers& owner_;
-        std::vector<std::byte> buffer_;
+        BasicScratchBuffers& owner_;
+        Buffer buffer_;
     };
 
-    ScratchBuffers() = default;
-    ScratchBuffers(const ScratchBuffers&) = delete;
-    ScratchBuffers& operator=(const ScratchBuffers&) = delete;
+    explicit BasicScratchBuffers(Buffer empty = Buffer()) : empty_(std::move(empty)) {}
+    BasicScratchBuffers(const BasicScratchBuffers&) = delete;
+    BasicScratchBuffers& operator=(const BasicScratchBuffers&) = delete;
 
     // A free buffer (with whatever capacity it grew to), or a new empty one.
     Lease borrow() { return Lease(*this, take_free()); }
 
 private:
-    std::vector<std::byte> take_free() {
+    Buffer take_free() {
         std::lock_guard lock(mutex_);
-        if (free_.empty()) return {};
-        std::vector<std::byte> buffer = std::move(free_.back());
+        if (free_.empty()) return empty_;
+        Buffer buffer = std::move(free_.back());
         free_.pop_back();
         return buffer;
     }
 
-    void give_back(std::vector<std::byte> buffer) noexcept {
+    void give_back(Buffer buffer) noexcept {
         std::lock_guard lock(mutex_);
         try {
             free_.push_back(std::move(buffer));
@@ -52,8 +57,13 @@ private:
         }
     }
 
+    const Buffer empty_;
     std::mutex mutex_;
-    std::vector<std::vector<std::byte>> free_;
+    std::vector<Buffer> free_;
 };
+
+using ScratchBuffers = BasicScratchBuffers<std::vector<std::byte>>;
+// Each buffer's growth charged to the budget of `empty`'s allocator.
+using ChargedScratchBuffers = BasicScratchBuffers<ChargedVector<std::byte>>;
 
 }  // namespace vorlan

@@ -8,6 +8,9 @@
 #include "backends/cfradial1/metadata.hpp"
 #include "backends/cfradial1/nc_file.hpp"
 #include "backends/cfradial1/sweep.hpp"
+#include "backends/cfradial1/sweep_layout.hpp"
+#include "backends/common/built_sweep_bytes.hpp"
+#include "util/charged_allocator.hpp"
 #include "util/file_name.hpp"
 
 namespace vorlan::cfradial1 {
@@ -30,10 +33,17 @@ std::string_view CfRadial1Backend::description() const noexcept { return "CF/Rad
 
 std::span<const std::string_view> CfRadial1Backend::extensions() const noexcept { return EXTENSIONS; }
 
+// The scan checks every sweep's layout as the read does, so that a file the
+// read refuses for it is refused by the scan too.
 Result<VolumeMetadata> CfRadial1Backend::scan(const std::string& path) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
     GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
-    return read_cfradial1_metadata(file, budget);
+    return refusals_as_errors([&]() -> Result<VolumeMetadata> {
+        VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file, budget));
+        VORLAN_TRY(check_sweep_layouts(file, metadata.sweep_group_names.size(), metadata.sweep_fixed_angles.size(),
+                                       budget));
+        return metadata;
+    });
 }
 
 Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uint64_t index) const {
@@ -45,24 +55,28 @@ Result<SweepData> CfRadial1Backend::read_sweep(const std::string& path, std::uin
 Result<VolumeData> CfRadial1Backend::read(const std::string& path) const {
     VORLAN_TRY_ASSIGN(file, NcFile::open(path));
     GridBudget budget(CFRADIAL1_GRID_BOUND, file.size_bytes());
-    VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file, budget));
-    VolumeData volume;
-    const std::size_t count = metadata.sweep_group_names.size();
-    VORLAN_TRY(budget.charge_bytes(count * sizeof(SweepData), "sweep records"));
-    volume.sweeps.reserve(count);
-    // The sweep and ray variables and the moment list are the same for every
-    // sweep: read once, they cost a file of many small sweeps no more than
-    // one of a few large ones.
-    if (count != 0) {
-        VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0, budget));
-        MomentRowCache rows;
-        for (std::size_t i = 0; i < count; ++i) {
-            VORLAN_TRY_ASSIGN(sweep, build_cfradial1_sweep(source, i, rows, budget));
-            volume.sweeps.push_back(std::move(sweep));
+    return refusals_as_errors([&]() -> Result<VolumeData> {
+        VORLAN_TRY_ASSIGN(metadata, read_cfradial1_metadata(file, budget));
+        VolumeData volume;
+        const std::size_t count = metadata.sweep_group_names.size();
+        // The model's list, which cannot charge where it grows, with what
+        // each of its sweeps keeps whatever its size.
+        VORLAN_TRY(budget.charge_bytes(count * backends::common::BUILT_SWEEP_BYTES, "sweep records"));
+        volume.sweeps.reserve(count);
+        // The sweep and ray variables and the moment list are the same for
+        // every sweep: read once, they cost a file of many small sweeps no
+        // more than one of a few large ones.
+        if (count != 0) {
+            VORLAN_TRY_ASSIGN(source, read_sweep_source(file, 0, budget));
+            MomentRowCache rows(budget);
+            for (std::size_t i = 0; i < count; ++i) {
+                VORLAN_TRY_ASSIGN(sweep, build_cfradial1_sweep(source, i, rows, budget));
+                volume.sweeps.push_back(std::move(sweep));
+            }
         }
-    }
-    volume.metadata = std::move(metadata);
-    return volume;
+        volume.metadata = std::move(metadata);
+        return volume;
+    });
 }
 
 bool CfRadial1Backend::sniff(const std::string& path) const {

@@ -69,9 +69,13 @@ Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file, GridBudget& b
     metadata.altitude_agl = altitude_agl;
     metadata.volume_number = static_cast<std::uint32_t>(volume_number);
     if (platform_type) metadata.platform_type = platform_type_code(*platform_type);
-    VORLAN_TRY(budget.charge_bytes(sweep_numbers.size() * sizeof(std::string), "sweep group names"));
-    metadata.sweep_group_names = cfradial1_sweep_names(sweep_numbers.size());
-    metadata.sweep_fixed_angles = std::move(fixed_angles);
+    // The model's lists, which cannot charge where they grow; the names fit
+    // in their strings.
+    const std::size_t sweeps = sweep_numbers.size();
+    VORLAN_TRY(budget.charge_bytes(sweeps * sizeof(std::string) + fixed_angles.size() * sizeof(double),
+                                   "sweep names and angles"));
+    metadata.sweep_group_names = cfradial1_sweep_names(sweeps);
+    metadata.sweep_fixed_angles.assign(fixed_angles.begin(), fixed_angles.end());
     metadata.frequency = frequency;
     if (time_units) metadata.attributes.emplace("time_units", *time_units);
     return metadata;

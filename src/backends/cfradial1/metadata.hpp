@@ -21,8 +21,8 @@ namespace vorlan::cfradial1 {
 // file holds none); latitude, longitude, altitude, sweep_number and
 // fixed_angle must exist (MissingVariable) and be readable (NetCdf). The
 // attributes hold "time_units", the time variable's units text, when it has
-// one. The variables read and the sweep names are charged to `budget`
-// (DataConversion past its bound).
+// one. The variables read, the sweep names and the angles are charged to
+// `budget` (DataConversion past its bound).
 Result<VolumeMetadata> read_cfradial1_metadata(const NcFile& file, GridBudget& budget);
 
 // An RFC 3339 date-time converted to UTC; nothing for any other text.

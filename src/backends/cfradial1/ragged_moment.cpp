@@ -5,7 +5,6 @@
 #include <array>
 #include <limits>
 
-
 namespace vorlan::cfradial1 {
 namespace {
 
@@ -43,17 +42,14 @@ Result<std::optional<RaggedLayout>> read_ragged_layout(const NcFile& file, GridB
     VORLAN_TRY_ASSIGN(starts, find_variable(file, "ray_start_index"));
     VORLAN_TRY_ASSIGN(counts, find_variable(file, "ray_n_gates"));
     if (!points || !starts || !counts) return std::optional<RaggedLayout>{};
-    RaggedLayout layout;
-    layout.points_dimension = *points;
     VORLAN_TRY_ASSIGN(start_values, read_i32_vector(file, "ray_start_index", budget));
     VORLAN_TRY_ASSIGN(count_values, read_i32_vector(file, "ray_n_gates", budget));
-    layout.ray_start_index = std::move(start_values);
-    layout.ray_n_gates = std::move(count_values);
-    return std::optional<RaggedLayout>(std::move(layout));
+    return std::optional<RaggedLayout>(RaggedLayout{*points, std::move(start_values), std::move(count_values)});
 }
 
 Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const RaggedLayout& layout,
-                                               std::size_t start, std::size_t end, std::size_t gates) {
+                                               std::size_t start, std::size_t end, std::size_t gates,
+                                               GridBudget& budget) {
     const std::string& name = variable.name;
     const std::size_t points = variable.lengths.at(0);
     const std::size_t rays = end + 1 - start;
@@ -61,7 +57,7 @@ Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const R
     VORLAN_TRY(bounded_value_count(variable, grid_shape));
 
     // One read over the points the sweep's rays cover, usually contiguous.
-    std::vector<PointSpan> spans;
+    auto spans = charged_vector<PointSpan>(budget, "ragged ray spans");
     spans.reserve(rays);
     std::size_t lowest = std::numeric_limits<std::size_t>::max(), highest = 0;
     for (std::size_t r = start; r <= end && rays != 0; ++r) {
@@ -87,7 +83,8 @@ Result<Grid<float>> read_cfradial1_ragged_grid(const Variable& variable, const R
     }
     const std::array<std::size_t, 1> first{lowest};
     const std::array<std::size_t, 1> count{highest - lowest};
-    std::vector<float> values(highest - lowest);
+    auto values = charged_vector<float>(budget, "ragged points");
+    values.resize(highest - lowest);
     VORLAN_TRY(read_slab(variable, first, count, values.data()));
     for (std::size_t r = 0; r < rays; ++r)
         std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(spans[r].first - lowest), spans[r].count,

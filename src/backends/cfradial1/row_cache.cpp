@@ -20,7 +20,12 @@ constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 18;
 // whose blocks, of chunks never written, cost it no byte.
 constexpr std::size_t MAX_CACHED_CELLS = std::size_t{1} << 24;
 
+constexpr const char* READ_AHEAD = "moment rows read ahead";
+
 }  // namespace
+
+MomentRowCache::MomentRowCache(GridBudget& budget)
+    : budget_(budget), blocks_(0, std::hash<int>{}, std::equal_to<int>{}, Blocks::allocator_type(budget, READ_AHEAD)) {}
 
 Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t start, std::size_t end,
                                          std::size_t gates) {
@@ -29,7 +34,10 @@ Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t s
     if (rays == 0 || gates == 0 || rays * gates >= SMALL_SWEEP_CELLS || end >= stored_rows)
         return read_cfradial1_moment_grid(variable, start, end, gates);
 
-    const auto found = blocks_.find(variable.id);
+    auto found = blocks_.find(variable.id);
+    // An empty block marks a variable whose block could not be read.
+    if (found != blocks_.end() && found->second.values.empty())
+        return read_cfradial1_moment_grid(variable, start, end, gates);
     const bool held = found != blocks_.end() && found->second.gates == gates && start >= found->second.first_row &&
                       end < found->second.first_row + found->second.rows;
     if (!held) {
@@ -37,21 +45,20 @@ Result<Grid<float>> MomentRowCache::read(const Variable& variable, std::size_t s
         const std::size_t replaced = found == blocks_.end() ? 0 : found->second.values.size();
         if (cached_cells_ - replaced + rows * gates > MAX_CACHED_CELLS)
             return read_cfradial1_moment_grid(variable, start, end, gates);
-        Block& block = blocks_[variable.id];
-        block.first_row = start;
-        block.rows = rows;
-        block.gates = gates;
-        block.values = std::vector<float>(rows * gates);
-        cached_cells_ = cached_cells_ - replaced + block.values.size();
+        if (found != blocks_.end()) blocks_.erase(found);
+        cached_cells_ -= replaced;
+        Block block{start, rows, gates, charged_vector<float>(budget_, READ_AHEAD)};
+        block.values.resize(rows * gates);
         const std::array<std::size_t, 2> first{start, 0};
-        const std::array<std::size_t, 2> count{block.rows, gates};
+        const std::array<std::size_t, 2> count{rows, gates};
         if (!read_slab(variable, first, count, block.values.data())) {
-            cached_cells_ -= block.values.size();
-            blocks_.erase(variable.id);
+            blocks_.insert_or_assign(variable.id, Block{0, 0, gates, charged_vector<float>(budget_, READ_AHEAD)});
             return read_cfradial1_moment_grid(variable, start, end, gates);
         }
+        cached_cells_ += block.values.size();
+        found = blocks_.insert_or_assign(variable.id, std::move(block)).first;
     }
-    const Block& block = blocks_.at(variable.id);
+    const Block& block = found->second;
     auto grid = Grid<float>::uninitialized(rays, gates);
     std::memcpy(grid.data(), block.values.data() + (start - block.first_row) * gates, rays * gates * sizeof(float));
     return grid;

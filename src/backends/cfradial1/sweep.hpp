@@ -10,10 +10,11 @@
 #include "backends/cfradial1/nc_file.hpp"
 #include "backends/cfradial1/ragged_moment.hpp"
 #include "backends/cfradial1/row_cache.hpp"
+#include "backends/cfradial1/sweep_layout.hpp"
 #include "backends/cfradial1/variables.hpp"
 #include "errors.hpp"
 #include "records.hpp"
-#include "util/grid_budget.hpp"
+#include "util/charged_allocator.hpp"
 
 namespace vorlan::cfradial1 {
 
@@ -26,15 +27,17 @@ struct MomentSource {
 };
 
 // What all sweeps of a file share, read once for a whole read: the sweep and
-// ray variables and the moment candidates.
+// ray variables and the moment candidates, each list charged to the read.
 struct SweepSource {
-    std::vector<std::int32_t> starts, ends, numbers;
-    std::vector<double> fixed_angles;
-    std::vector<std::string> modes;
-    std::vector<double> time;
-    std::vector<float> range, azimuth, elevation;
+    ChargedVector<std::int32_t> starts, ends, numbers;
+    ChargedVector<double> fixed_angles;
+    ChargedVector<SweepMode> modes;
+    ChargedVector<double> time;
+    ChargedVector<float> range, azimuth, elevation;
     std::optional<RaggedLayout> ragged;
-    std::vector<MomentSource> moments;
+    ChargedVector<MomentSource> moments;
+
+    SweepLayout layout() const noexcept;
 };
 
 // The shared variables of an open file, checked for sweep `index` between
@@ -46,9 +49,10 @@ Result<SweepSource> read_sweep_source(const NcFile& file, std::uint64_t index, G
 // Sweep `index` of the file `source` was read from, which must still be
 // open; `rows` serves the moment rows of small sweeps, kept across the
 // sweeps of one read. The sweep's coordinates, copied out of the shared ray
-// variables, and each moment's grid are charged to `budget` before they are
-// made: sweeps may share rays, so their copies can outgrow the file. A
-// refused charge (DataConversion) fails the sweep.
+// variables, its copies of the moments' attributes, and each moment's grid
+// are charged to `budget` before they are made: sweeps may share rays, so
+// their copies can outgrow the file. A refused charge (DataConversion)
+// fails the sweep.
 Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t index, MomentRowCache& rows,
                                         GridBudget& budget);
 
@@ -61,10 +65,5 @@ Result<SweepData> build_cfradial1_sweep(const SweepSource& source, std::uint64_t
 // broken ragged index fails the sweep with DataConversion, as does a grid
 // that `budget` refuses.
 Result<SweepData> read_cfradial1_sweep(const NcFile& file, std::uint64_t index, GridBudget& budget);
-
-// Elements start..=end (none when start == end + 1); the caller keeps the
-// span inside the list.
-std::vector<double> ray_span_f64(const std::vector<double>& values, std::size_t start, std::size_t end);
-std::vector<float> ray_span_f32(const std::vector<float>& values, std::size_t start, std::size_t end);
 
 }  // namespace vorlan::cfradial1

@@ -140,11 +140,7 @@ Result<std::optional<UtcDateTime>> stated_time(const NcFile& file, const std::st
     if (attribute) {
         if (auto parsed = parse_time_coverage(*attribute)) return parsed;
     }
-    VORLAN_TRY_ASSIGN(text, read_text_variable(file, name, budget));
-    if (text) {
-        if (auto parsed = parse_time_coverage(*text)) return parsed;
-    }
-    return std::optional<UtcDateTime>{};
+    return read_time_variable(file, name, budget);
 }
 
 }  // namespace
@@ -155,22 +151,25 @@ Result<std::optional<std::string>> read_time_units(const NcFile& file) {
     return read_text_attribute(variable->group, variable->id, "units");
 }
 
-Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name,
+// The char array is parsed where it was read, never copied: a netCDF-4 one
+// of chunks never written, filled with a blank-free fill value, costs the
+// file no byte. RFC 3339 is ASCII, so bytes that are not UTF-8 parse as
+// their replacement does: not at all.
+Result<std::optional<UtcDateTime>> read_time_variable(const NcFile& file, const std::string& name,
                                                       GridBudget& budget) {
     VORLAN_TRY_ASSIGN(variable, find_variable(file, name));
-    if (!variable) return std::optional<std::string>{};
+    if (!variable) return std::optional<UtcDateTime>{};
     const std::size_t rank = variable->lengths.size();
     if (variable->type == NC_CHAR && rank <= 1) {
         VORLAN_TRY_ASSIGN(bytes, read_all_chars(*variable, budget));
-        if (!bytes) return std::optional<std::string>{};
-        return std::optional<std::string>(fixed_width_text(*bytes));
+        return parse_time_coverage(fixed_width_view(std::string_view(bytes.data(), bytes.size())));
     }
     if (variable->type == NC_STRING && (rank == 0 || (rank == 1 && variable->lengths[0] != 0))) {
         const auto text = read_string_entry(*variable, 0);
-        if (!text) return std::optional<std::string>{};
-        return std::optional<std::string>(fixed_width_text(*text));
+        if (!text) return std::optional<UtcDateTime>{};
+        return parse_time_coverage(fixed_width_view(*text));
     }
-    return std::optional<std::string>{};
+    return std::optional<UtcDateTime>{};
 }
 
 std::optional<UtcDateTime> parse_seconds_since(std::string_view units) {

@@ -31,11 +31,12 @@ Result<TimeCoverage> read_time_coverage(const NcFile& file, GridBudget& budget);
 // failing lookup other than "not found" is NetCdf.
 Result<std::optional<std::string>> read_time_units(const NcFile& file);
 
-// The text of the variable `name`: a character array up to its first zero
-// byte with trailing blanks cut, or the first entry of a netCDF string
-// variable. Nothing when absent, of another type or unreadable;
-// DataConversion when its bytes pass the bound of `budget`.
-Result<std::optional<std::string>> read_text_variable(const NcFile& file, const std::string& name,
+// The date-time stated by the variable `name`: a character array up to its
+// first zero byte with trailing blanks cut, or the first entry of a netCDF
+// string variable, as RFC 3339. Nothing when absent, of another type,
+// unreadable or no such time; DataConversion when its bytes pass the bound
+// of `budget`.
+Result<std::optional<UtcDateTime>> read_time_variable(const NcFile& file, const std::string& name,
                                                       GridBudget& budget);
 
 // The instant of "seconds since <date-time>": the date-time as RFC 3339, or

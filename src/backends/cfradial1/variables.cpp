@@ -40,12 +40,22 @@ Result<void> read_slab_as(const Variable& variable, std::span<const std::size_t>
         locked([&] { return get_vars(variable.group, variable.id, start_at, count_at, stride_at, out); }));
 }
 
+// Every variable the reader reads whole.
+constexpr const char* WHOLE_VARIABLE_CHARGES[] = {
+    "variable sweep_start_ray_index", "variable sweep_end_ray_index", "variable sweep_number",
+    "variable fixed_angle",           "variable sweep_mode",          "variable time",
+    "variable range",                 "variable azimuth",             "variable elevation",
+    "variable ray_start_index",       "variable ray_n_gates",         "variable time_coverage_start",
+    "variable time_coverage_end",
+};
+constexpr std::string_view CHARGE_PREFIX = "variable ";
+
 template <class T>
-Result<std::vector<T>> read_whole(const NcFile& file, const std::string& name, GridBudget& budget) {
+Result<ChargedVector<T>> read_whole(const NcFile& file, const std::string& name, GridBudget& budget) {
     VORLAN_TRY_ASSIGN(variable, require_variable(file, name));
     VORLAN_TRY_ASSIGN(total, bounded_value_count(variable, variable.lengths));
-    VORLAN_TRY(budget.charge_bytes(total * sizeof(T), "variable " + name));
-    std::vector<T> values(total);
+    auto values = charged_vector<T>(budget, whole_variable_charge(name));
+    values.resize(total);
     if (total == 0) return values;
     const std::vector<std::size_t> start(variable.lengths.size(), 0);
     VORLAN_TRY(read_slab_as(variable, start, variable.lengths, values.data()));
@@ -104,19 +114,25 @@ Result<std::optional<int>> find_dimension(const NcFile& file, const std::string&
     return std::optional<int>(id);
 }
 
-Result<std::vector<std::string>> variable_names(const NcFile& file) {
+Result<ChargedVector<int>> variable_ids(const NcFile& file, GridBudget& budget) {
     int count = 0;
     VORLAN_TRY(check_status(locked([&] { return nc_inq_varids(file.id(), &count, nullptr); })));
-    std::vector<int> ids(static_cast<std::size_t>(count < 0 ? 0 : count));
+    auto ids = charged_vector<int>(budget, "variable ids");
+    ids.resize(static_cast<std::size_t>(count < 0 ? 0 : count));
     if (!ids.empty()) VORLAN_TRY(check_status(locked([&] { return nc_inq_varids(file.id(), &count, ids.data()); })));
-    std::vector<std::string> names;
-    names.reserve(ids.size());
-    for (int id : ids) {
-        std::array<char, NC_MAX_NAME + 1> name{};
-        VORLAN_TRY(check_status(locked([&] { return nc_inq_varname(file.id(), id, name.data()); })));
-        names.emplace_back(name.data());
-    }
-    return names;
+    return ids;
+}
+
+Result<std::string> variable_name(const NcFile& file, int id) {
+    std::array<char, NC_MAX_NAME + 1> name{};
+    VORLAN_TRY(check_status(locked([&] { return nc_inq_varname(file.id(), id, name.data()); })));
+    return std::string(name.data());
+}
+
+const char* whole_variable_charge(std::string_view name) noexcept {
+    for (const char* charge : WHOLE_VARIABLE_CHARGES)
+        if (std::string_view(charge).substr(CHARGE_PREFIX.size()) == name) return charge;
+    return "variable read whole";
 }
 
 Result<std::size_t> bounded_value_count(const Variable& variable, std::span<const std::size_t> count) {
@@ -143,13 +159,13 @@ Result<void> read_slab(const Variable& variable, std::span<const std::size_t> st
     return read_slab_as(variable, start, count, out);
 }
 
-Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+Result<ChargedVector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
     return read_whole<int>(file, name, budget);
 }
-Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+Result<ChargedVector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
     return read_whole<float>(file, name, budget);
 }
-Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
+Result<ChargedVector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget) {
     return read_whole<double>(file, name, budget);
 }
 

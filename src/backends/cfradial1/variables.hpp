@@ -9,10 +9,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/cfradial1/nc_file.hpp"
 #include "errors.hpp"
+#include "util/charged_allocator.hpp"
 #include "util/grid.hpp"
 #include "util/grid_budget.hpp"
 
@@ -43,8 +45,17 @@ Result<Variable> require_variable(const NcFile& file, const std::string& name);
 // The id of the root-group dimension `name`; nothing when the file has none.
 Result<std::optional<int>> find_dimension(const NcFile& file, const std::string& name);
 
-// Names of the root group's variables in the library's order.
-Result<std::vector<std::string>> variable_names(const NcFile& file);
+// Ids of the root group's variables in the library's order, charged to
+// `budget`; a failing lookup is NetCdf.
+Result<ChargedVector<int>> variable_ids(const NcFile& file, GridBudget& budget);
+
+// The name of the root-group variable `id`.
+Result<std::string> variable_name(const NcFile& file, int id);
+
+// How a charge for the values of the variable `name` read whole names it in
+// a refusal ("variable time"): text that lives as long as the process, as a
+// charged list keeps it.
+const char* whole_variable_charge(std::string_view name) noexcept;
 
 // The number of values `count` selects, or an error past MAX_READ_VALUES.
 Result<std::size_t> bounded_value_count(const Variable& variable, std::span<const std::size_t> count);
@@ -58,13 +69,13 @@ Result<void> read_slab(const Variable& variable, std::span<const std::size_t> st
 Result<void> read_slab(const Variable& variable, std::span<const std::size_t> start,
                        std::span<const std::size_t> count, double* out);
 
-// Every value of the variable `name`, flattened in storage order, charged to
-// `budget` before it is allocated: the dimensions of a netCDF-4 variable
-// whose chunks were never written cost the file no byte (DataConversion past
-// the budget's bound).
-Result<std::vector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
-Result<std::vector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
-Result<std::vector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget);
+// Every value of the variable `name`, flattened in storage order, in a list
+// charged to `budget`: the dimensions of a netCDF-4 variable whose chunks
+// were never written cost the file no byte (DataConversion past the
+// budget's bound, or past MAX_READ_VALUES).
+Result<ChargedVector<std::int32_t>> read_i32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
+Result<ChargedVector<float>> read_f32_vector(const NcFile& file, const std::string& name, GridBudget& budget);
+Result<ChargedVector<double>> read_f64_vector(const NcFile& file, const std::string& name, GridBudget& budget);
 
 // Value 0 of a one-dimensional variable, or the value of one without
 // dimensions (how CfRadial1 stores a fixed site). Any other rank is NetCdf.

@@ -6,6 +6,8 @@
 #include <climits>
 #include <new>
 
+#include "../../util/charged_allocator.hpp"
+
 namespace vorlan {
 namespace {
 
@@ -25,7 +27,8 @@ std::uint64_t next_block(std::uint64_t capacity, std::uint64_t capacity_limit) {
 
 // The output's next size: doubled while small, one step more past that.
 // Needs output.size() < capacity_limit.
-void grow(std::vector<std::byte>& output, std::uint64_t capacity_limit) {
+template <class Allocator>
+void grow(std::vector<std::byte, Allocator>& output, std::uint64_t capacity_limit) {
     std::uint64_t grown = 0;
     if (output.size() < GROWTH_STEP_BYTES) {
         grown = next_block(output.size(), capacity_limit);
@@ -123,9 +126,10 @@ Bz2Stream::~Bz2Stream() {
     delete stream_;
 }
 
+template <class Allocator>
 Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte> input,
-                                                          std::vector<std::byte>& output, std::uint64_t max_output,
-                                                          OutputCharge* charge) {
+                                                          std::vector<std::byte, Allocator>& output,
+                                                          std::uint64_t max_output, OutputCharge* charge) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
     const Bz2Failure exceeded{"decompressed record exceeds " + std::to_string(max_output) + " bytes",
@@ -153,7 +157,7 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
                     // holds two blocks at once: the full one is let go and
                     // the stream decoded again into the next, charged first.
                     growth.past(produced);
-                    std::vector<std::byte>().swap(output);
+                    std::vector<std::byte, Allocator>(output.get_allocator()).swap(output);
                     output.resize(static_cast<std::size_t>(growth.charged()));
                     if (auto restarted = restart(); !restarted) return std::move(restarted).error();
                     consumed = 0;
@@ -182,6 +186,12 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         }
     }
 }
+
+template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>, std::vector<std::byte>&,
+                                                                   std::uint64_t, OutputCharge*);
+template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>,
+                                                                   ChargedVector<std::byte>&, std::uint64_t,
+                                                                   OutputCharge*);
 
 Result<void, Bz2Failure> Bz2Stream::restart() {
     BZ2_bzDecompressEnd(stream_);

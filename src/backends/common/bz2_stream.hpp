@@ -71,10 +71,12 @@ public:
     // then the charge's first block and the steps past it to the first step
     // past L (doubled to 1 MiB, then a quarter at a time, capped at the
     // bound plus one byte; nothing more for L = 0), whatever buffer was
-    // given.
-    // Call once per stream.
-    Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input, std::vector<std::byte>& output,
-                                                    std::uint64_t max_output, OutputCharge* charge = nullptr);
+    // given. Call once per stream. Given for std::allocator and
+    // ChargedAllocator.
+    template <class Allocator>
+    Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input,
+                                                    std::vector<std::byte, Allocator>& output, std::uint64_t max_output,
+                                                    OutputCharge* charge = nullptr);
 
     // Input bytes the library has taken so far; after a decode that reached
     // the end of the stream, where the bytes after the stream begin.

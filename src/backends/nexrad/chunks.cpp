@@ -8,32 +8,50 @@
 namespace vorlan::nexrad {
 namespace {
 
-bool starts_with_ar2v(const std::vector<std::byte>& chunk) {
+bool starts_with_ar2v(std::span<const std::byte> chunk) {
     return chunk.size() >= 4 && std::memcmp(chunk.data(), "AR2V", 4) == 0;
 }
 
 }  // namespace
 
-Result<std::vector<std::byte>> join_chunks(std::vector<std::vector<std::byte>> chunks) {
-    if (chunks.empty())
-        return RadarError::invalid_format("empty chunk list \u2014 pass the volume's chunks in scan order (S, I01.., E)");
-    std::size_t total = chunks[0].size();
-    for (std::size_t i = 1; i < chunks.size(); ++i) {
-        if (starts_with_ar2v(chunks[i]))
-            return RadarError::invalid_format(
-                "chunk " + std::to_string(i) +
-                " starts with an AR2V volume header \u2014 the `S` chunk must be first and all chunks must come from a "
-                "single volume in scan order");
-        total += chunks[i].size();
+ChunkJoiner::ChunkJoiner(std::size_t expected_bytes) { joined_.reserve(expected_bytes); }
+
+ChunkJoiner ChunkJoiner::of(std::vector<std::vector<std::byte>> chunks) {
+    if (chunks.size() == 1) {
+        ChunkJoiner only;
+        only.joined_ = std::move(chunks[0]);
+        only.chunk_count_ = 1;
+        return only;
     }
-    if (chunks.size() == 1) return std::move(chunks[0]);
-    std::vector<std::byte> joined;
-    joined.reserve(total);
+    std::size_t total = 0;
+    for (const auto& chunk : chunks) total += chunk.size();
+    ChunkJoiner joiner(total);
     for (auto& chunk : chunks) {
-        joined.insert(joined.end(), chunk.begin(), chunk.end());
+        joiner.append(chunk);
         std::vector<std::byte>().swap(chunk);
     }
-    return joined;
+    return joiner;
+}
+
+void ChunkJoiner::append(std::span<const std::byte> chunk) {
+    if (chunk_count_ != 0 && !first_late_header_ && starts_with_ar2v(chunk)) first_late_header_ = chunk_count_;
+    joined_.insert(joined_.end(), chunk.begin(), chunk.end());
+    ++chunk_count_;
+}
+
+Result<std::vector<std::byte>> ChunkJoiner::finish() && {
+    if (chunk_count_ == 0)
+        return RadarError::invalid_format("empty chunk list \u2014 pass the volume's chunks in scan order (S, I01.., E)");
+    if (first_late_header_)
+        return RadarError::invalid_format(
+            "chunk " + std::to_string(*first_late_header_) +
+            " starts with an AR2V volume header \u2014 the `S` chunk must be first and all chunks must come from a "
+            "single volume in scan order");
+    return std::move(joined_);
+}
+
+Result<std::vector<std::byte>> join_chunks(std::vector<std::vector<std::byte>> chunks) {
+    return ChunkJoiner::of(std::move(chunks)).finish();
 }
 
 }  // namespace vorlan::nexrad

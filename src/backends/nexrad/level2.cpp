@@ -3,13 +3,12 @@
 // never coexist with the grids.
 #include "backends/nexrad/level2.hpp"
 
-#include <malloc.h>
-
 #include "backends/nexrad/chunks.hpp"
 #include "backends/nexrad/decode/volume.hpp"
 #include "backends/nexrad/metadata.hpp"
 #include "backends/nexrad/volume.hpp"
 #include "util/grid_budget.hpp"
+#include "util/pool/freed_memory.hpp"
 #include "util/read_file.hpp"
 
 namespace vorlan::nexrad {
@@ -22,7 +21,7 @@ Result<VolumeData> read_buffer(std::vector<std::byte> bytes, std::string_view so
     // The workers' freed decompression buffers stay in their malloc arenas;
     // handing them back (about half a millisecond) keeps the peak of a read
     // under input + decompressed records + grids.
-    malloc_trim(0);
+    pool::hand_back_freed_memory();
     return build_volume(std::move(decoded), source, policy, budget);
 }
 
@@ -42,9 +41,13 @@ Result<VolumeData> read_level2_bytes(std::vector<std::byte> bytes, IncompleteSwe
     return read_buffer(std::move(bytes), BYTES_SOURCE, policy);
 }
 
-Result<VolumeData> read_level2_chunks(std::vector<std::vector<std::byte>> chunks, IncompleteSweepPolicy policy) {
-    VORLAN_TRY_ASSIGN(joined, join_chunks(std::move(chunks)));
+Result<VolumeData> read_level2_joined_chunks(ChunkJoiner chunks, IncompleteSweepPolicy policy) {
+    VORLAN_TRY_ASSIGN(joined, std::move(chunks).finish());
     return read_buffer(std::move(joined), CHUNKS_SOURCE, policy);
+}
+
+Result<VolumeData> read_level2_chunks(std::vector<std::vector<std::byte>> chunks, IncompleteSweepPolicy policy) {
+    return read_level2_joined_chunks(ChunkJoiner::of(std::move(chunks)), policy);
 }
 
 Result<VolumeMetadata> scan_level2_file(const std::string& path) {
@@ -54,9 +57,13 @@ Result<VolumeMetadata> scan_level2_file(const std::string& path) {
 
 Result<VolumeMetadata> scan_level2_bytes(std::span<const std::byte> bytes) { return scan_buffer(bytes, BYTES_SOURCE); }
 
-Result<VolumeMetadata> scan_level2_chunks(std::vector<std::vector<std::byte>> chunks) {
-    VORLAN_TRY_ASSIGN(joined, join_chunks(std::move(chunks)));
+Result<VolumeMetadata> scan_level2_joined_chunks(ChunkJoiner chunks) {
+    VORLAN_TRY_ASSIGN(joined, std::move(chunks).finish());
     return scan_buffer(joined, CHUNKS_SOURCE);
+}
+
+Result<VolumeMetadata> scan_level2_chunks(std::vector<std::vector<std::byte>> chunks) {
+    return scan_level2_joined_chunks(ChunkJoiner::of(std::move(chunks)));
 }
 
 }  // namespace vorlan::nexrad

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/nexrad/chunks.hpp"
 #include "backends/nexrad/incomplete_sweep_policy.hpp"
 #include "errors.hpp"
 #include "records.hpp"
@@ -28,15 +29,19 @@ Result<VolumeData> read_level2_file(const std::string& path, IncompleteSweepPoli
 // Decodes the buffer, releases it and builds the volume ("<bytes>").
 Result<VolumeData> read_level2_bytes(std::vector<std::byte> bytes, IncompleteSweepPolicy policy);
 
-// join_chunks, then as read_level2_bytes with the label "<chunks>". An
-// invalid chunk list is the only InvalidFormat failure; decoding failures
-// are Decode (and MalformedRecord for a sweep that cannot be built).
+// The chunks joined (ChunkJoiner::finish), then as read_level2_bytes with
+// the label "<chunks>"; read_level2_chunks joins a whole list of them first
+// (ChunkJoiner::of). An invalid chunk list is the only InvalidFormat
+// failure; decoding failures are Decode (and MalformedRecord for a sweep that
+// cannot be built).
+Result<VolumeData> read_level2_joined_chunks(ChunkJoiner chunks, IncompleteSweepPolicy policy);
 Result<VolumeData> read_level2_chunks(std::vector<std::vector<std::byte>> chunks, IncompleteSweepPolicy policy);
 
 // The volume metadata only: the whole stream is decoded, no grid is built.
 Result<VolumeMetadata> scan_level2_file(const std::string& path);
 Result<VolumeMetadata> scan_level2_bytes(std::span<const std::byte> bytes);
 // InvalidFormat only for an invalid chunk list, as read_level2_chunks.
+Result<VolumeMetadata> scan_level2_joined_chunks(ChunkJoiner chunks);
 Result<VolumeMetadata> scan_level2_chunks(std::vector<std::vector<std::byte>> chunks);
 
 }  // namespace vorlan::nexrad

@@ -9,6 +9,7 @@
 #include "backends/sigmet/sigmet_file.hpp"
 #include "backends/sigmet/sweep.hpp"
 #include "backends/sigmet/volume.hpp"
+#include "util/charged_allocator.hpp"
 #include "util/grid_budget.hpp"
 #include "util/read_file.hpp"
 
@@ -32,7 +33,7 @@ struct ParsedFile {
 Result<ParsedFile> parse_path(const std::string& path) {
     VORLAN_TRY_ASSIGN(bytes, read_whole_file_bytes(path));
     auto budget = std::make_unique<GridBudget>(RADAR_GRID_BOUND, bytes.bytes().size());
-    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes.bytes(), *budget));
+    VORLAN_TRY_ASSIGN(file, refusals_as_errors([&] { return parse_sigmet_file(bytes.bytes(), *budget); }));
     return ParsedFile{std::move(bytes), std::move(budget), std::move(file)};
 }
 
@@ -75,8 +76,10 @@ bool SigmetBackend::sniff_bytes(std::span<const std::byte> head) const {
 
 Result<VolumeData> SigmetBackend::read_bytes(std::vector<std::byte> bytes) const {
     GridBudget budget(RADAR_GRID_BOUND, bytes.size());
-    VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes, budget));
-    return build_sigmet_volume(std::move(file), "<bytes>", budget);
+    return refusals_as_errors([&]() -> Result<VolumeData> {
+        VORLAN_TRY_ASSIGN(file, parse_sigmet_file(bytes, budget));
+        return build_sigmet_volume(std::move(file), "<bytes>", budget);
+    });
 }
 
 }  // namespace vorlan::sigmet

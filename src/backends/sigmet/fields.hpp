@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -20,6 +21,9 @@ T field_at(ByteCursor structure, std::uint64_t offset) noexcept {
     (void)structure.skip(offset);
     return structure.read_le_unchecked<T>();
 }
+
+// A 16-bit binary angle in degrees: word x 360 / 65536.
+inline float binary_angle_16(std::uint16_t word) noexcept { return static_cast<float>(word * 360.0 / 65536.0); }
 
 // The 12-byte YMDS time at the cursor (seconds since midnight i32, ms u16 of
 // which the low 10 bits count, year, month, day i16), moving past it. A year,

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <vector>
 
 #include "errors.hpp"
+#include "util/charged_allocator.hpp"
 #include "util/datetime.hpp"
 #include "util/grid_budget.hpp"
 
@@ -50,8 +50,11 @@ inline constexpr CodedRay ABSENT_RAY{};
 // past the last coded ray only `delivered` tells of it.
 struct DataTypeRays {
     std::uint8_t code = 0;
-    std::vector<CodedRay> rays;
+    ChargedVector<CodedRay> rays;
     bool delivered = false;  // a ray at some slot, an empty one too
+
+    DataTypeRays(std::uint8_t type_code, GridBudget& budget)
+        : code(type_code), rays(charged_vector<CodedRay>(budget, "coded rays")) {}
 
     const CodedRay& ray_at(std::size_t slot) const noexcept { return slot < rays.size() ? rays[slot] : ABSENT_RAY; }
 };
@@ -69,19 +72,24 @@ inline constexpr RawRay EMPTY_SLOT{};
 
 // What the file holds, not what its headers declare: slots are filled in
 // file order, so only the filled ones up to the last with a ray are kept;
-// the slots after them up to slot_count are empty. What is kept per slot,
-// ray and literal run is charged to the read's budget as its lists grow.
+// the slots after them up to slot_count are empty. Its lists are charged to
+// the budget of the read that walked it, which must outlive it.
 struct RawSweep {
     std::size_t slot_count = 0;
-    std::vector<RawRay> rays;  // of the filled slots up to the last ray, file order
+    ChargedVector<RawRay> rays;  // of the filled slots up to the last ray, file order
     // Each known data type of the data headers once, in header order; of two
     // headers of one type the later delivery replaces the earlier.
-    std::vector<DataTypeRays> data_types;
+    ChargedVector<DataTypeRays> data_types;
     // Of every coded ray.
-    std::vector<LiteralRun> literal_runs;
+    ChargedVector<LiteralRun> literal_runs;
     UtcDateTime start_time;    // of the first data header
     std::uint32_t index = 0;   // 0-based position in the file
     float fixed_angle_deg = 0.0f;
+
+    explicit RawSweep(GridBudget& budget)
+        : rays(charged_vector<RawRay>(budget, "ray slots")),
+          data_types(charged_vector<DataTypeRays>(budget, "data types")),
+          literal_runs(charged_vector<LiteralRun>(budget, "literal runs")) {}
 
     // The rays of `code`, or nullptr when no header of the sweep has it.
     const DataTypeRays* rays_of(std::uint8_t code) const noexcept;
@@ -110,15 +118,11 @@ struct SweepWalkSetup {
 // at a first record whose sweep number is neither 0 nor the expected one.
 // Fails with MalformedRecord when a ray is cut short (other than by zero
 // padding) or overruns its buffer, or for an invalid data-header time, and
-// with DataConversion where `budget` refuses the room of what it keeps: per
-// filled slot and data type, where the ray's literal runs lie. Reads only
-// the run-length codes and the ray header words. Each sweep's slot of the
-// parallel walk (sweep_walk_slot_bytes) is charged before the walk, each
-// RawSweep as it is kept.
-Result<std::vector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
-                                              GridBudget& budget);
-
-// What the parallel walk keeps of each sweep it may walk.
-std::uint64_t sweep_walk_slot_bytes() noexcept;
+// with DataConversion where `budget` refuses a list the walk keeps (the
+// same refusal on any number of workers). Reads only the run-length codes
+// and the ray header words. Every list, the parallel walk's own too, is
+// charged to `budget` as it grows.
+Result<ChargedVector<RawSweep>> read_raw_sweeps(std::span<const std::byte> file, const SweepWalkSetup& setup,
+                                                GridBudget& budget);
 
 }  // namespace vorlan::sigmet

@@ -58,34 +58,37 @@ constexpr std::size_t SHORT_RUN_BYTES = 32;
 }  // namespace
 
 RayBins::RayBins(const RaySource& source, const DataTypeInfo& info, VectorIsa isa)
-    : source_(source), data_type_(static_cast<std::size_t>(&info - DATA_TYPES.data())), convert_row_(row_converter(isa)),
-      raw_bins_(2 * std::size_t{source.bin_count} + SHORT_RUN_BYTES) {
+    : source_(source), data_type_(static_cast<std::size_t>(&info - DATA_TYPES.data())), convert_row_(row_converter(isa)) {
     for (unsigned raw = 0; raw < byte_values_.size(); ++raw)
         byte_values_[raw] = info.converter(static_cast<std::uint16_t>(raw), source.nyquist_velocity_mps, source.wavelength_cm);
 }
+
+void RayBins::make_raw_bins() { raw_bins_.resize(2 * std::size_t{source_.bin_count} + SHORT_RUN_BYTES); }
 
 std::size_t RayBins::write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row) {
     if (ray.content != RayContent::Coded) return 0;
     const std::size_t bins = std::min<std::size_t>(source_.bin_count, row.size());
     const bool packed = ray.bits_per_bin >= 8 && ray.bits_per_bin < 16;
     const std::size_t bin_bytes = packed ? bins : 2 * bins;
-    std::size_t placed = 0;  // bytes of raw_bins_ set
+    if (raw_bins_.empty()) make_raw_bins();
+    std::byte* const raw_bins = raw_bins_.data();
+    std::size_t placed = 0;  // bytes of raw_bins set
     for (const LiteralRun& run : runs.subspan(ray.first_run, ray.run_count)) {
         const std::size_t at = 2 * std::size_t{run.first_word};
         if (at >= bin_bytes) break;  // and so are the runs after it
         const std::size_t count = std::min(2 * std::size_t{run.words}, bin_bytes - at);
-        std::memset(raw_bins_.data() + placed, 0, at - placed);
+        std::memset(raw_bins + placed, 0, at - placed);
         // Most runs are short: a copy of fixed length, which the compiler
         // inlines, costs less than a call. The bytes it copies past the run
         // are overwritten by what follows or never converted.
         if (count <= SHORT_RUN_BYTES && run.offset + SHORT_RUN_BYTES <= source_.file.size())
-            std::memcpy(raw_bins_.data() + at, source_.file.data() + run.offset, SHORT_RUN_BYTES);
+            std::memcpy(raw_bins + at, source_.file.data() + run.offset, SHORT_RUN_BYTES);
         else
-            std::memcpy(raw_bins_.data() + at, source_.file.data() + run.offset, count);
+            std::memcpy(raw_bins + at, source_.file.data() + run.offset, count);
         placed = at + count;
     }
     const std::size_t converted = packed ? placed : placed / 2;
-    convert_row_(RowConversion{data_type_, packed, raw_bins_.data(), converted, byte_values_.data(),
+    convert_row_(RowConversion{data_type_, packed, raw_bins, converted, byte_values_.data(),
                                source_.nyquist_velocity_mps, source_.wavelength_cm},
                  row);
     return row.size();

@@ -52,6 +52,9 @@ public:
     std::size_t write_row(const CodedRay& ray, std::span<const LiteralRun> runs, std::span<float> row);
 
 private:
+    // Out of line: once a piece of rows.
+    [[gnu::noinline]] void make_raw_bins();
+
     const RaySource& source_;
     std::size_t data_type_;
     RowConverter convert_row_;
@@ -60,7 +63,9 @@ private:
     std::array<float, 256> byte_values_;
     // The raw bins of the ray being written, as its runs place them, up to
     // the end of its last run: converted in one pass rather than run by run,
-    // most runs being a few bins long.
+    // most runs being a few bins long. Made at the first row written: a
+    // sweep keeps a RayBins a moment, which its pieces of rows copy to write
+    // with, and only the copies, one a worker, need it (up to 128 KiB each).
     std::vector<std::byte> raw_bins_;
 };
 

@@ -124,6 +124,11 @@ private:
     std::uint64_t prefetched_end_ = 0;
 };
 
+// The sweep number of the record at `record`, whose header lies inside `file`.
+inline std::int16_t sweep_number_at(std::span<const std::byte> file, std::uint64_t record) noexcept {
+    return static_cast<std::int16_t>(RecordWords::word_at(file.data() + record + RECORD_SWEEP_NUMBER, 0));
+}
+
 // How a ray's run-length codes came out, as far as they were read.
 struct ExpandedRay {
     bool empty = true;        // its first code word ended it

@@ -12,7 +12,10 @@ Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file, GridBudget
     VORLAN_TRY_ASSIGN(ingest, read_ingest_header(file, layout.ingest_base));
     VORLAN_TRY_ASSIGN(task, read_task_configuration(file, layout.ingest_base + TASK_CONFIGURATION_OFFSET));
 
-    SigmetFile parsed;
+    const SweepWalkSetup setup{layout.raw_data_start, task.sweep_count,           task.bin_count,
+                               task.nyquist_velocity_mps, task.wavelength_cm, task.data_types};
+    VORLAN_TRY_ASSIGN(sweeps, read_raw_sweeps(file, setup, budget));
+    SigmetFile parsed(std::move(sweeps));
     parsed.site_name = std::move(ingest.site_name);
     parsed.iris_version = std::move(ingest.iris_version);
     parsed.task_name = std::move(task.task_name);
@@ -26,11 +29,6 @@ Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file, GridBudget
     parsed.nyquist_velocity_mps = task.nyquist_velocity_mps;
     parsed.prf_hz = task.prf_hz;
     parsed.unambiguous_range_m = task.unambiguous_range_m;
-
-    const SweepWalkSetup setup{layout.raw_data_start, task.sweep_count,           task.bin_count,
-                               task.nyquist_velocity_mps, task.wavelength_cm, task.data_types};
-    VORLAN_TRY_ASSIGN(sweeps, read_raw_sweeps(file, setup, budget));
-    parsed.sweeps = std::move(sweeps);
     parsed.ray_source = RaySource{file, task.bin_count, task.nyquist_velocity_mps, task.wavelength_cm};
     return parsed;
 }

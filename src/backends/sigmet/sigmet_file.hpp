@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/sigmet/raw_sweeps.hpp"
 #include "backends/sigmet/ray_bins.hpp"
 #include "errors.hpp"
+#include "util/charged_allocator.hpp"
 #include "util/datetime.hpp"
 #include "util/grid_budget.hpp"
 
@@ -21,7 +23,7 @@ struct SigmetFile {
     std::string iris_version;
     std::string task_name;
     std::vector<float> ranges;  // metres, one per output bin
-    std::vector<RawSweep> sweeps;
+    ChargedVector<RawSweep> sweeps;  // charged to the read's budget
     RaySource ray_source;  // borrows the parsed buffer: the sweeps' bins lie there
     double latitude_deg = 0.0;
     double longitude_deg = 0.0;
@@ -31,12 +33,15 @@ struct SigmetFile {
     float nyquist_velocity_mps = 0.0f;
     float prf_hz = 0.0f;
     float unambiguous_range_m = 0.0f;
+
+    explicit SigmetFile(ChargedVector<RawSweep> walked) : sweeps(std::move(walked)) {}
 };
 
 // Parses the whole file held in `file`: layout, ingest header, task
 // configuration, then every sweep with all its rays, what the walk keeps
-// charged to `budget`. The first failing step decides the error. Reads
-// `file` only; the result borrows it for building the sweeps.
+// charged to `budget`, which must outlive the result. The first failing step
+// decides the error. Reads `file` only; the result borrows it for building
+// the sweeps.
 Result<SigmetFile> parse_sigmet_file(std::span<const std::byte> file, GridBudget& budget);
 
 }  // namespace vorlan::sigmet

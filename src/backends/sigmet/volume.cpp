@@ -25,19 +25,19 @@ Result<VolumeData> build_sigmet_volume(SigmetFile file, std::string_view source,
     volume.metadata = build_sigmet_metadata(file, source);
     // Every sweep's size is known: charged in sweep order before any is
     // built, the step is refused as on one worker, and before it allocates.
-    std::vector<std::vector<std::uint8_t>> codes;
     std::size_t cells = 0;
     for (std::size_t i = 0; i < file.sweeps.size(); ++i) {
         const RawSweep& sweep = file.sweeps[i];
-        codes.push_back(present_codes(sweep));
-        VORLAN_TRY(charge_sigmet_sweep(sweep, i, file.ranges.size(), codes.back(), budget));
-        cells += sweep.slot_count * file.ranges.size() * codes.back().size();
+        const std::vector<std::uint8_t> codes = present_codes(sweep);
+        VORLAN_TRY(charge_sigmet_sweep(sweep, i, file.ranges.size(), codes, budget));
+        cells += sweep.slot_count * file.ranges.size() * codes.size();
     }
     VORLAN_TRY_ASSIGN(sweeps, (pool::map_index<SweepData, RadarError>(
                                   file.sweeps.size(),
                                   [&](std::size_t i) {
                                       return build_charged_sigmet_sweep(file.sweeps[i], file.ray_source, file.ranges,
-                                                                        file.scan_mode_code, codes[i]);
+                                                                        file.scan_mode_code,
+                                                                        present_codes(file.sweeps[i]));
                                   },
                                   pool::spread_for_grid_bytes(cells * sizeof(float)))));
     volume.sweeps = std::move(sweeps);

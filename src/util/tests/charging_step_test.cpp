@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "util/pool/for_each_index.hpp"
+#include "util/pool/map_index.hpp"
+#include "util/pool/thread_count.hpp"
+
 namespace vorlan {
 namespace {
 

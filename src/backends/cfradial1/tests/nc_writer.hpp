@@ -70,16 +70,25 @@ public:
     // The first count[0] x count[1] x ... values, as on an unlimited
     // dimension; ends define mode (a classic file needs that first).
     void put_first(int var, const std::vector<std::size_t>& count, const std::vector<double>& values) {
-        const int ended = locked([&] { return nc_enddef(ncid_); });
-        if (ended != NC_ENOTINDEFINE) check(ended);
+        end_definitions();
         const std::vector<std::size_t> start(count.size(), 0);
         check(locked([&] { return nc_put_vara_double(ncid_, var, start.data(), count.data(), values.data()); }));
+    }
+    // Ends define mode, as a classic file needs before its values are put.
+    void end_definitions() {
+        const int ended = locked([&] { return nc_enddef(ncid_); });
+        if (ended != NC_ENOTINDEFINE) check(ended);
     }
     void put_text(int var, const std::string& bytes) {
         check(locked([&] { return nc_put_var_text(ncid_, var, bytes.data()); }));
     }
     void put_strings(int var, std::vector<const char*> values) {
         check(locked([&] { return nc_put_var_string(ncid_, var, values.data()); }));
+    }
+    // The first values.size() entries of a one-dimensional string variable.
+    void put_first_strings(int var, std::vector<const char*> values) {
+        const std::size_t start = 0, count = values.size();
+        check(locked([&] { return nc_put_vara_string(ncid_, var, &start, &count, values.data()); }));
     }
     void att_text(int var, const std::string& name, const std::string& bytes) {
         check(locked([&] { return nc_put_att_text(ncid_, var, name.c_str(), bytes.size(), bytes.data()); }));

@@ -83,7 +83,7 @@ TEST(CfRadial1Sweep, IndexPastTheStartListIsInvalidSweepIndex) {
     EXPECT_EQ(sweep.error().number, 2U);
 }
 
-TEST(CfRadial1Sweep, CoordinatesOrAMomentPastTheReadsBudgetFailTheSweep) {
+TEST(CfRadial1Sweep, EachChargeOfASweepCanFailIt) {
     NcWriter w;
     write_volume(w);
     w.close();
@@ -92,20 +92,30 @@ TEST(CfRadial1Sweep, CoordinatesOrAMomentPastTheReadsBudgetFailTheSweep) {
     GridBudget unbounded(CFRADIAL1_GRID_BOUND, file->size_bytes());
     auto source = read_sweep_source(*file, 0, unbounded);
     ASSERT_TRUE(source) << source.error().display();
-    // Sweep 0's coordinates (10 rays of time, azimuth and elevation, 5 ranges) take 45 cells, its DBZ grid 50.
-    struct Case {
-        std::uint64_t room;
-        const char* refusal;
-    };
-    for (const Case& c : {Case{44, "coordinates of sweep 0 (180 bytes) would take this read past its bound"},
-                          Case{94, "grid (10, 5) would take this read past its bound"}}) {
+    // With room for ever more cells the sweep is refused at each of its
+    // charges in turn, then built. Its coordinates (10 rays of time, azimuth
+    // and elevation, 5 ranges) take 180 bytes, its DBZ grid 10 x 5 cells.
+    std::vector<std::string> refusals;  // each charge's first, up to " would take ..."
+    for (std::uint64_t room = 0;; ++room) {
+        ASSERT_LT(room, 4096U) << "never built";
         GridBudget budget(CFRADIAL1_GRID_BOUND, 0);
-        ASSERT_TRUE(budget.charge(CFRADIAL1_GRID_BOUND.base_cells - c.room, 1));
-        MomentRowCache rows;
-        auto sweep = build_cfradial1_sweep(*source, 0, rows, budget);
-        ASSERT_FALSE(sweep);
-        EXPECT_EQ(sweep.error().text.rfind(c.refusal, 0), 0u) << sweep.error().text;
+        ASSERT_TRUE(budget.charge(CFRADIAL1_GRID_BOUND.base_cells - room, 1));
+        auto sweep = refusals_as_errors([&] {
+            MomentRowCache rows(budget);
+            return build_cfradial1_sweep(*source, 0, rows, budget);
+        });
+        if (sweep) break;
+        const std::string& text = sweep.error().text;
+        const std::string what = text.substr(0, text.find(" would take this read past its bound"));
+        ASSERT_NE(what, text) << text;
+        const auto charge = [](const std::string& refused) { return refused.substr(0, refused.find(" (")); };
+        if (refusals.empty() || charge(refusals.back()) != charge(what)) refusals.push_back(what);
     }
+    ASSERT_EQ(refusals.size(), 4U) << ::testing::PrintToString(refusals);
+    EXPECT_EQ(refusals[0], "coordinates of sweep 0 (180 bytes)");
+    EXPECT_EQ(refusals[1].rfind("moments of sweep 0 (", 0), 0U) << refusals[1];
+    EXPECT_EQ(refusals[2], "grid (10, 5)");
+    EXPECT_EQ(refusals[3].rfind("moment rows read ahead (", 0), 0U) << refusals[3];
 }
 
 TEST(CfRadial1Sweep, MalformedRaySpansFailWithoutReadingOutside) {
@@ -152,7 +162,9 @@ TEST(CfRadial1Sweep, SweepModeVariableShapes) {
     auto file = NcFile::open(w.path());
     ASSERT_TRUE(file);
     GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
-    EXPECT_EQ(read_sweep_modes(*file, budget).value(), (std::vector<std::string>{"rhi", "sur"}));
+    const auto modes = read_sweep_modes(*file, budget).value();
+    EXPECT_EQ(std::vector<SweepMode>(modes.begin(), modes.end()),
+              (std::vector<SweepMode>{SweepMode::ElevationSurveillance, SweepMode::AzimuthSurveillance}));
 
     NcWriter scalar;
     scalar.put_text(scalar.var("sweep_mode", NC_CHAR, {}), "r");
@@ -160,6 +172,30 @@ TEST(CfRadial1Sweep, SweepModeVariableShapes) {
     auto scalar_file = NcFile::open(scalar.path());
     ASSERT_TRUE(scalar_file);
     EXPECT_TRUE(read_sweep_modes(*scalar_file, budget).value().empty());
+}
+
+TEST(CfRadial1Sweep, StringModesReadInSlicesAsEntryByEntry) {
+    // Past one slice of entries, the last ones never written: they hold the
+    // variable's fill value.
+    constexpr std::size_t ENTRIES = 2500, WRITTEN = 1500;
+    const char* const texts[] = {"ppi", "RHI", "vert", "no mode", ""};
+    NcWriter w;
+    const int modes = w.var("sweep_mode", NC_STRING, {w.dim("sweep", ENTRIES)});
+    w.att_string(modes, "_FillValue", "sector");
+    std::vector<const char*> written;
+    for (std::size_t j = 0; j < WRITTEN; ++j) written.push_back(texts[j % std::size(texts)]);
+    w.put_first_strings(modes, written);
+    w.close();
+    auto file = NcFile::open(w.path());
+    ASSERT_TRUE(file);
+    GridBudget budget(CFRADIAL1_GRID_BOUND, file->size_bytes());
+    const auto read = read_sweep_modes(*file, budget);
+    ASSERT_TRUE(read) << read.error().display();
+    ASSERT_EQ(read->size(), ENTRIES);
+    for (std::size_t j = 0; j < ENTRIES; ++j) {
+        const SweepMode expected = j < WRITTEN ? sweep_mode_code(texts[j % std::size(texts)]) : SweepMode::Sector;
+        ASSERT_EQ((*read)[j], expected) << "entry " << j;
+    }
 }
 
 TEST(CfRadial1Sweep, SweepModeCodes) {

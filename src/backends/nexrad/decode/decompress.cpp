@@ -35,7 +35,8 @@ private:
     GridBudget& budget_;
 };
 
-Result<std::size_t, Level2Error> inflate(const RecordSpan& span, std::vector<std::byte>& output,
+template <class Allocator>
+Result<std::size_t, Level2Error> inflate(const RecordSpan& span, std::vector<std::byte, Allocator>& output,
                                          OutputCharge* charge) {
     auto stream = Bz2Stream::create();
     if (!stream) return Level2Error::decompression(span.offset, std::move(stream.error().text));
@@ -46,7 +47,9 @@ Result<std::size_t, Level2Error> inflate(const RecordSpan& span, std::vector<std
 
 }  // namespace
 
-Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output) {
+template <class Allocator>
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span,
+                                                        std::vector<std::byte, Allocator>& output) {
     return inflate(span, output, nullptr);
 }
 
@@ -55,6 +58,9 @@ Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, 
     BudgetCharge charge(budget, span);
     return inflate(span, output, &charge);
 }
+
+template Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan&, std::vector<std::byte>&);
+template Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan&, ChargedVector<std::byte>&);
 
 Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span) {
     std::vector<std::byte> output;

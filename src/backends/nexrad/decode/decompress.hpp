@@ -25,8 +25,11 @@ inline constexpr std::uint64_t MAX_DECOMPRESSED_RECORD_BYTES = std::uint64_t{8} 
 Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& span);
 
 // The same into a caller's buffer, reused as working room (its size is kept
-// when large enough); returns the stream's length, the valid prefix.
-Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output);
+// when large enough); returns the stream's length, the valid prefix. Given
+// for std::allocator and ChargedAllocator.
+template <class Allocator>
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span,
+                                                        std::vector<std::byte, Allocator>& output);
 
 // The same, what the record inflates to charged to `budget` as it inflates
 // ("decompressed record") by a rule of the record alone (the room it is

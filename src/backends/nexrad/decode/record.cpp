@@ -13,6 +13,7 @@
 #include "decompress.hpp"
 #include "message_walker.hpp"
 #include "record_runs.hpp"
+#include "record_windows.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -132,16 +133,10 @@ void merge_record(DecodedRecords& records, DecodedRecord record) {
 }
 
 Result<DecodedRecords> decode_records_parallel(std::span<const std::byte> buffer, GridBudget& budget) {
-    auto walk = LdmRecordWalk::start(buffer);
-    if (!walk) return level2_decode_error(walk.error());
-    if (auto framed = check_ldm_framing(*walk); !framed) return level2_decode_error(framed.error());
     DecodedRecords records(budget);
-    std::vector<RecordSpan> window;
-    while (true) {
-        if (auto next = next_record_window(*walk, window); !next) return level2_decode_error(next.error());
-        if (window.empty()) return records;
-        VORLAN_TRY(decode_window(window, records, budget));
-    }
+    VORLAN_TRY(for_each_record_window(
+        buffer, [&](std::span<const RecordSpan> window) { return decode_window(window, records, budget); }));
+    return records;
 }
 
 }  // namespace vorlan::nexrad

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "../../../util/charging_step.hpp"
 #include "../decode/framing.hpp"
 #include "../decode/message_walker.hpp"
 #include "radials.hpp"
@@ -32,85 +33,12 @@ void count_block(std::optional<MomentEncodingSummary>& entry, const MomentDescri
 
 // Appends `from` and frees it.
 template <class T>
-void append(std::vector<T>& to, std::vector<T>&& from) {
+void append(ChargedVector<T>& to, ChargedVector<T>&& from) {
     to.insert(to.end(), from.begin(), from.end());
-    std::vector<T>().swap(from);
+    ChargedVector<T>(from.get_allocator()).swap(from);
 }
 
-// What the per-radial lists hold for each radial.
-constexpr std::uint64_t RADIAL_LIST_BYTES = 2 * sizeof(float) + 2 * sizeof(std::uint16_t) + sizeof(std::uint8_t) +
-                                            sizeof(std::uint32_t);
-
-void reserve_lists(EncodingReport& report, std::size_t capacity) {
-    report.azimuth.reserve(capacity);
-    report.elevation.reserve(capacity);
-    report.azimuth_number.reserve(capacity);
-    report.elevation_number.reserve(capacity);
-    report.collection_time_ms.reserve(capacity);
-    report.modified_julian_date.reserve(capacity);
-}
-
-// Room in every per-radial list for `more` radials; a growth at least
-// doubles the lists and, with a budget, charges the room it adds, so that
-// the charge is what they hold.
-Result<void> reserve_radials_charged(EncodingReport& report, std::size_t more, GridBudget* budget) {
-    const std::size_t capacity = report.azimuth.capacity();
-    const std::size_t needed = report.azimuth.size() + more;
-    if (needed <= capacity) return Ok{};
-    const std::size_t grown = std::max(2 * capacity, needed);
-    if (budget != nullptr) VORLAN_TRY(budget->charge_bytes((grown - capacity) * RADIAL_LIST_BYTES, "radial lists"));
-    reserve_lists(report, grown);
-    return Ok{};
-}
-
-// A bzip2 record of a few dozen bytes can inflate to tens of thousands of
-// small radials: with a budget the lists are charged as they grow. Without
-// one they are a record's own, bounded by the record bound.
-Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBudget* budget) {
-    // Each message is read and dropped: a record of many small radials never
-    // holds its walk.
-    EncodingReport report;
-    bool has_legacy = false;
-    std::optional<RadarError> refused;
-    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
-        has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
-        const auto* radial = std::get_if<Msg31Radial>(&message.body);
-        if (radial == nullptr) return true;
-        if (auto room = reserve_radials_charged(report, 1, budget); !room) {
-            refused = std::move(room).error();
-            return false;
-        }
-        report.radial_count += 1;
-        report.azimuth.push_back(radial->azimuth);
-        report.elevation.push_back(radial->elevation);
-        report.azimuth_number.push_back(radial->azimuth_number);
-        report.elevation_number.push_back(radial->elevation_number);
-        report.collection_time_ms.push_back(radial->collection_ms);
-        report.modified_julian_date.push_back(radial->julian_date);
-        for (const MomentKind kind : ALL_MOMENT_KINDS)
-            if (const auto& block = radial->moments[index_of(kind)])
-                count_block(report.moments[index_of(kind)], *block);
-        return true;
-    });
-    if (refused) return std::move(*refused);
-    if (!walked) return level2_decode_error(walked.error());
-    if (report.radial_count == 0 && has_legacy) return legacy_only_error();
-    return report;
-}
-
-// One record of a span as inspected on a worker, before it is folded in.
-struct InspectedRecord {
-    EncodingReport report;
-    std::size_t inflated_bytes = 0;
-};
-
-}  // namespace
-
-Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record) {
-    GridBudget budget(RADAR_GRID_BOUND, record.size());
-    return inspect_record(record, &budget);
-}
-
+// Appends `later` (the next record's report) to `folded`.
 void fold_report(EncodingReport& folded, EncodingReport&& later) {
     folded.radial_count += later.radial_count;
     append(folded.azimuth, std::move(later.azimuth));
@@ -134,27 +62,82 @@ void fold_report(EncodingReport& folded, EncodingReport&& later) {
     }
 }
 
+// Each message is read and dropped: a record of many small radials never
+// holds its walk, only its lists, charged to `budget` as they grow.
+Result<EncodingReport> inspect_record(std::span<const std::byte> stream, GridBudget& budget) {
+    EncodingReport report(budget);
+    bool has_legacy = false;
+    auto walked = walk_messages(stream, [&](ParsedMessage&& message) {
+        has_legacy = has_legacy || message.header.message_type.kind == MessageTypeKind::Msg1;
+        const auto* radial = std::get_if<Msg31Radial>(&message.body);
+        if (radial == nullptr) return true;
+        report.radial_count += 1;
+        report.azimuth.push_back(radial->azimuth);
+        report.elevation.push_back(radial->elevation);
+        report.azimuth_number.push_back(radial->azimuth_number);
+        report.elevation_number.push_back(radial->elevation_number);
+        report.collection_time_ms.push_back(radial->collection_ms);
+        report.modified_julian_date.push_back(radial->julian_date);
+        for (const MomentKind kind : ALL_MOMENT_KINDS)
+            if (const auto& block = radial->moments[index_of(kind)])
+                count_block(report.moments[index_of(kind)], *block);
+        return true;
+    });
+    if (!walked) return level2_decode_error(walked.error());
+    if (report.radial_count == 0 && has_legacy) return legacy_only_error();
+    return report;
+}
+
+// The records of a span, inspected on the workers and folded in order.
+Result<EncodingReport> inspect_records(std::span<const std::byte> span, GridBudget& budget) {
+    EncodingReport folded(budget);
+    const auto inspect = [&](std::span<const std::byte> stream) { return inspect_record(stream, budget); };
+    const auto commit = [&](const RecordSpan&, Result<EncodingReport>&& inspected) -> Result<void> {
+        if (!inspected) return std::move(inspected).error();
+        fold_report(folded, std::move(inspected).value());
+        return Ok{};
+    };
+    VORLAN_TRY(for_each_record_in_order<EncodingReport>(span, budget, inspect, commit));
+    return folded;
+}
+
+// The report of `inspect(budget)`, owning the call's budget.
+template <class Inspect>
+Result<EncodingReport> report_owning_budget(std::uint64_t input_bytes, Inspect&& inspect) {
+    auto budget = std::make_unique<GridBudget>(RADAR_GRID_BOUND, input_bytes);
+    auto report = inspect(*budget);
+    if (report) report->budget = std::move(budget);
+    return report;
+}
+
+}  // namespace
+
+EncodingReport::EncodingReport(GridBudget& charged_to)
+    : azimuth(charged_vector<float>(charged_to, "radial lists")),
+      elevation(charged_vector<float>(charged_to, "radial lists")),
+      azimuth_number(charged_vector<std::uint16_t>(charged_to, "radial lists")),
+      elevation_number(charged_vector<std::uint8_t>(charged_to, "radial lists")),
+      collection_time_ms(charged_vector<std::uint32_t>(charged_to, "radial lists")),
+      modified_julian_date(charged_vector<std::uint16_t>(charged_to, "radial lists")) {}
+
+Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record) {
+    return report_owning_budget(record.size(), [&](GridBudget& budget) {
+        return refusals_as_errors([&] { return inspect_record(record, budget); });
+    });
+}
+
 // What a span inflates to is charged with what it keeps: a real volume
 // inflates to a small part of its bound, while records of a few dozen bytes
 // that inflate to megabytes of radials are refused before gigabytes of them
-// are walked.
+// are walked. The workers' buffers are charged in the order the workers take
+// them, so a refused span runs again as on one worker.
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span) {
-    GridBudget budget(RADAR_GRID_BOUND, span.size());
-    if (is_uncompressed_stream(span)) return inspect_record(span.subspan(VOLUME_HEADER_BYTES), &budget);
-    EncodingReport folded;
-    const auto inspect = [&](std::span<const std::byte> stream) -> Result<InspectedRecord> {
-        VORLAN_TRY_ASSIGN(report, inspect_record(stream, nullptr));
-        return InspectedRecord{std::move(report), stream.size()};
-    };
-    const auto fold_in = [&](const RecordSpan&, Result<InspectedRecord>&& inspected) -> Result<void> {
-        if (!inspected) return std::move(inspected).error();
-        VORLAN_TRY(budget.charge_bytes(inspected->inflated_bytes, "decompressed record"));
-        VORLAN_TRY(reserve_radials_charged(folded, inspected->report.radial_count, &budget));
-        fold_report(folded, std::move(inspected->report));
-        return Ok{};
-    };
-    VORLAN_TRY(for_each_record_in_order<InspectedRecord>(span, inspect, fold_in));
-    return folded;
+    return report_owning_budget(span.size(), [&](GridBudget& budget) -> Result<EncodingReport> {
+        if (is_uncompressed_stream(span))
+            return refusals_as_errors([&] { return inspect_record(span.subspan(VOLUME_HEADER_BYTES), budget); });
+        return run_charging_step(budget,
+                                 [&] { return refusals_as_errors([&] { return inspect_records(span, budget); }); });
+    });
 }
 
 }  // namespace vorlan::nexrad::demux

@@ -5,11 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/charged_allocator.hpp"
 #include "../../../util/grid_budget.hpp"
 #include "../decode/moment_kind.hpp"
 
@@ -29,15 +30,21 @@ struct MomentEncodingSummary {
     bool uniform = true;  // every carrying radial had the first one's word size, scale and offset
 };
 
-// The per-radial lists are in radial order: record order, then message order.
+// The per-radial lists are in radial order: record order, then message order,
+// each charged to `charged_to` as it grows.
 struct EncodingReport {
+    explicit EncodingReport(GridBudget& charged_to);
+
+    // The call's budget, in the report a call returns: the lists' allocators
+    // refer to it, so it goes last (the call's life ends with the report's).
+    std::unique_ptr<GridBudget> budget;
     std::uint64_t radial_count = 0;
-    std::vector<float> azimuth;    // degrees
-    std::vector<float> elevation;  // degrees
-    std::vector<std::uint16_t> azimuth_number;
-    std::vector<std::uint8_t> elevation_number;
-    std::vector<std::uint32_t> collection_time_ms;    // after midnight UTC
-    std::vector<std::uint16_t> modified_julian_date;  // day 1 = 1970-01-01
+    ChargedVector<float> azimuth;    // degrees
+    ChargedVector<float> elevation;  // degrees
+    ChargedVector<std::uint16_t> azimuth_number;
+    ChargedVector<std::uint8_t> elevation_number;
+    ChargedVector<std::uint32_t> collection_time_ms;    // after midnight UTC
+    ChargedVector<std::uint16_t> modified_julian_date;  // day 1 = 1970-01-01
     std::array<std::optional<MomentEncodingSummary>, MOMENT_KIND_COUNT> moments;  // by MomentKind
 };
 
@@ -48,13 +55,9 @@ struct EncodingReport {
 Result<EncodingReport> record_moment_encoding(std::span<const std::byte> record);
 
 // The records' reports folded into one for the whole span. What the records
-// inflate to and the folded lists are charged, in record order, to a budget
-// of the radar formats' bound for the span's size (DataConversion past it),
-// so that the same span is refused at the same record on any number of
-// workers.
+// inflate to and the lists are charged to a budget of the radar formats'
+// bound for the span's size (DataConversion past it), the same span refused
+// at the same record on any number of workers.
 Result<EncodingReport> sweep_moment_encoding(std::span<const std::byte> span);
-
-// Appends `later` (the next record's report) to `folded`.
-void fold_report(EncodingReport& folded, EncodingReport&& later);
 
 }  // namespace vorlan::nexrad::demux

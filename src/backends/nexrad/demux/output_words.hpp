@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 #include "../../../errors.hpp"
 #include "../../../util/grid.hpp"
+#include "../../../util/grid_budget.hpp"
+#include "request.hpp"
 
 namespace vorlan::nexrad::demux {
 
@@ -23,6 +26,17 @@ public:
     std::size_t rows() const noexcept;
     std::size_t gates() const noexcept;
 
+    // f(grid) with the buffer as the Grid of its width: the one place the
+    // width is dispatched on.
+    template <class F>
+    decltype(auto) visit(F&& f) {
+        return std::visit(std::forward<F>(f), words_);
+    }
+
+    // Copies every row of `rows` (words of this width and gate count) into
+    // rows `first_row` on.
+    void copy_rows_from(std::size_t first_row, const OutputWords& rows);
+
     // The buffer as words of type T; T must match width().
     template <class T>
     Grid<T>& as() { return std::get<Grid<T>>(words_); }
@@ -37,6 +51,11 @@ public:
 private:
     std::variant<Bytes, Halfwords> words_;
 };
+
+// The caller's output: request.rows x request.gates words of the request's
+// width and fill value, counted to `budget` as the caller's own before they
+// are allocated; fails as alloc_output.
+Result<OutputWords> alloc_requested_output(const MomentRequest& request, GridBudget& budget);
 
 // rows x gates words of `width` bits, each equal to `fill_value` (its low byte
 // at width 8). MomentEncoding error when the memory cannot be had; never

@@ -27,20 +27,14 @@ Result<std::uint64_t> walk_moment_blocks(std::span<const std::byte> stream, Mome
     return count;
 }
 
-Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind) {
-    std::vector<MomentOfRadial> radials;
+Result<ChargedVector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind,
+                                                         GridBudget& budget) {
+    auto radials = charged_vector<MomentOfRadial>(budget, "radials of a record");
     VORLAN_TRY(walk_moment_blocks(stream, kind, [&](const MomentOfRadial& radial) {
         radials.push_back(radial);
         return true;
     }));
     return radials;
-}
-
-std::vector<float> radial_azimuths(std::span<const MomentOfRadial> radials) {
-    std::vector<float> azimuths;
-    azimuths.reserve(radials.size());
-    for (const MomentOfRadial& radial : radials) azimuths.push_back(radial.azimuth);
-    return azimuths;
 }
 
 }  // namespace vorlan::nexrad::demux

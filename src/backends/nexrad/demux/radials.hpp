@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "../../../errors.hpp"
+#include "../../../util/charged_allocator.hpp"
 #include "../decode/messages/msg31/moment_descriptor.hpp"
 #include "../decode/moment_kind.hpp"
 
@@ -31,14 +31,12 @@ Result<std::uint64_t> walk_moment_blocks(std::span<const std::byte> stream, Mome
                                          const std::function<bool(const MomentOfRadial&)>& on_radial);
 
 // The MSG_31 radials of `stream` in message order, each as its moment
-// `kind`. Only these few dozen bytes are kept per radial, never the walked
-// messages, so a record holds less than its own size whatever messages it
-// carries. Empty when there are none; Unsupported error when there are none
-// but a MSG_1 is present (legacy input this path does not decode); a walk
-// error as Decode.
-Result<std::vector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind);
-
-// The azimuth of each radial, in order.
-std::vector<float> radial_azimuths(std::span<const MomentOfRadial> radials);
+// `kind`, the list charged to `budget` as it grows. Only these few dozen
+// bytes are kept per radial, never the walked messages, so a record holds
+// less than its own size whatever messages it carries. Empty when there are
+// none; Unsupported error when there are none but a MSG_1 is present (legacy
+// input this path does not decode); a walk error as Decode.
+Result<ChargedVector<MomentOfRadial>> read_moment_blocks(std::span<const std::byte> stream, MomentKind kind,
+                                                         GridBudget& budget);
 
 }  // namespace vorlan::nexrad::demux

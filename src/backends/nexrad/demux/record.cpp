@@ -45,14 +45,13 @@ void write_row(Out* row, std::size_t gates, const MomentDescriptor& block, std::
 
 // Writes rows one radial at a time, keeping the encoding and remap of the
 // radials before.
-template <class Out>
 class RowWriter {
 public:
     explicit RowWriter(const MomentRequest& request) : request_(request) {}
 
-    // Row `row` of `output` from `radial` (with no output, only whether it
-    // could be written). A radial without the moment leaves its row as it is.
-    Result<void> write(Grid<Out>* output, std::size_t row, const MomentOfRadial& radial) {
+    // Checks that `radial` can be written, and writes it into row `row` of
+    // `output` when given. A radial without the moment leaves its row as it is.
+    Result<void> write(OutputWords* output, std::size_t row, const MomentOfRadial& radial) {
         const auto& slot = radial.block;
         if (!slot) return Ok{};
         const SourceEncoding encoding{true, slot->data_word_size, slot->scale, slot->offset};
@@ -70,8 +69,9 @@ public:
                                                " gates but the requested out_shape only has " +
                                                std::to_string(gates) +
                                                " — widen the gate dimension (vorlan never truncates gates silently)");
+        const std::uint32_t mask = max_code(request_.kind, encoding.word_size);
         if (output != nullptr)
-            write_row(output->row(row), gates, *slot, max_code(request_.kind, encoding.word_size), remap_);
+            output->visit([&](auto& grid) { write_row(grid.row(row), gates, *slot, mask, remap_); });
         return Ok{};
     }
 
@@ -84,35 +84,14 @@ private:
     Remap remap_;
 };
 
-template <class Out>
-Result<SourceEncoding> demux_rows_as(Grid<Out>* output, std::span<const MomentOfRadial> radials,
-                                     const MomentRequest& request) {
-    RowWriter<Out> writer(request);
+// Row i of `output` (when given) from radial i, every radial checked.
+// Returns the encoding of the last radial carrying the moment (`present`
+// false when none did), or a MomentEncoding error.
+Result<SourceEncoding> demux_rows(OutputWords* output, std::span<const MomentOfRadial> radials,
+                                  const MomentRequest& request) {
+    RowWriter writer(request);
     for (std::size_t i = 0; i < radials.size(); ++i) VORLAN_TRY(writer.write(output, i, radials[i]));
     return writer.last_encoding();
-}
-
-// Rows from 0 on as the radials are walked, none kept: a stream of any size
-// holds no more than `output`. Fails as a walk, then the rows, then the
-// first radial that could not be written.
-template <class Out>
-Result<void> write_stream_rows_as(Grid<Out>& output, const MomentRequest& request, std::span<const std::byte> stream,
-                                  const std::function<bool(float)>& on_azimuth) {
-    RowWriter<Out> writer(request);
-    std::optional<RadarError> unwritten;
-    std::uint64_t row = 0;
-    bool stopped = false;
-    auto walked = walk_moment_blocks(stream, request.kind, [&](const MomentOfRadial& radial) {
-        if (row++ >= request.rows || unwritten) return true;
-        if (auto written = writer.write(&output, row - 1, radial); !written) unwritten = std::move(written).error();
-        stopped = on_azimuth && !on_azimuth(radial.azimuth);
-        return !stopped;
-    });
-    if (!walked) return std::move(walked).error();
-    if (stopped) return Ok{};
-    if (*walked > request.rows) return too_many_radials(*walked, request.rows);
-    if (unwritten) return std::move(*unwritten);
-    return Ok{};
 }
 
 }  // namespace
@@ -123,53 +102,61 @@ RadarError too_many_radials(std::uint64_t radials, std::uint64_t rows) {
                                        " rays — widen the ray dimension (vorlan never drops radials silently)");
 }
 
-Result<SourceEncoding> demux_moment_rows(OutputWords& output, std::span<const MomentOfRadial> radials,
-                                         const MomentRequest& request) {
-    if (output.width() == 8) return demux_rows_as(&output.as<std::uint8_t>(), radials, request);
-    return demux_rows_as(&output.as<std::uint16_t>(), radials, request);
-}
-
+// Rows from 0 on as the radials are walked, none kept: a stream of any size
+// holds no more than `output`. Fails as a walk, then the rows, then the
+// first radial that could not be written.
 Result<void> write_stream_rows(OutputWords& output, const MomentRequest& request, std::span<const std::byte> stream,
-                               const std::function<bool(float)>& on_azimuth) {
-    if (output.width() == 8) return write_stream_rows_as(output.as<std::uint8_t>(), request, stream, on_azimuth);
-    return write_stream_rows_as(output.as<std::uint16_t>(), request, stream, on_azimuth);
+                               const std::function<void(float)>& on_azimuth) {
+    RowWriter writer(request);
+    std::optional<RadarError> unwritten;
+    std::uint64_t row = 0;
+    VORLAN_TRY_ASSIGN(walked, walk_moment_blocks(stream, request.kind, [&](const MomentOfRadial& radial) {
+        if (row++ >= request.rows || unwritten) return true;
+        if (auto written = writer.write(&output, row - 1, radial); !written) unwritten = std::move(written).error();
+        if (on_azimuth) on_azimuth(radial.azimuth);
+        return true;
+    }));
+    if (walked > request.rows) return too_many_radials(walked, request.rows);
+    if (unwritten) return std::move(*unwritten);
+    return Ok{};
 }
 
 Result<RecordRows> demux_record(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> stream,
-                                const std::function<bool(std::uint64_t)>& room_for) {
-    VORLAN_TRY_ASSIGN(radials, read_moment_blocks(stream, request.kind));
+                                GridBudget& budget, const std::function<bool(std::uint64_t)>& room_for) {
+    VORLAN_TRY_ASSIGN(radials, read_moment_blocks(stream, request.kind, budget));
     if (radials.size() > request.rows) return too_many_radials(radials.size(), request.rows);
-    RecordRows record;
+    RecordRows record{.azimuths = charged_vector<float>(budget, "radial azimuths")};
     record.radial_count = radials.size();
     const std::uint64_t word_bytes = record.radial_count * request.gates * (request.output_width / 8);
-    record.held_bytes = word_bytes + (sort_by_azimuth ? record.radial_count * sizeof(float) : 0);
-    Result<SourceEncoding> encoding = SourceEncoding{};
-    if (record.radial_count != 0 && room_for(record.held_bytes)) {
-        auto words = alloc_output(request.output_width, record.radial_count, request.gates, request.fill_value);
-        if (!words) {
-            record.unwritable = std::move(words).error();
+    const std::uint64_t held_bytes = word_bytes + (sort_by_azimuth ? record.radial_count * sizeof(float) : 0);
+    std::optional<OutputWords> words;
+    if (record.radial_count != 0 && room_for(held_bytes)) {
+        record.held_bytes = held_bytes;
+        VORLAN_TRY(budget.charge_bytes(word_bytes, "rows decoded ahead"));
+        auto allocated = alloc_output(request.output_width, record.radial_count, request.gates, request.fill_value);
+        if (!allocated) {
+            record.unwritable = std::move(allocated).error();
             return record;
         }
-        encoding = demux_moment_rows(*words, radials, request);
-        record.words = std::move(words).value();
-        if (sort_by_azimuth) record.azimuths = radial_azimuths(radials);
-    } else {
-        record.held_bytes = 0;
-        encoding = request.output_width == 8 ? demux_rows_as<std::uint8_t>(nullptr, radials, request)
-                                             : demux_rows_as<std::uint16_t>(nullptr, radials, request);
+        words = std::move(allocated).value();
     }
-    if (encoding) {
-        record.encoding = *encoding;
-    } else {
+    auto encoding = demux_rows(words ? &*words : nullptr, radials, request);
+    if (!encoding) {
         record.unwritable = std::move(encoding).error();
-        record.words.reset();
-        record.azimuths.clear();
+        return record;
     }
+    record.encoding = *encoding;
+    if (words && sort_by_azimuth) {
+        record.azimuths.reserve(radials.size());
+        for (const MomentOfRadial& radial : radials) record.azimuths.push_back(radial.azimuth);
+    }
+    record.words = std::move(words);
     return record;
 }
 
 Result<OutputWords> decode_record_moment(const MomentRequest& request, std::span<const std::byte> stream) {
-    VORLAN_TRY_ASSIGN(words, alloc_output(request.output_width, request.rows, request.gates, request.fill_value));
+    GridBudget budget(RADAR_GRID_BOUND, stream.size());
+    VORLAN_TRY_ASSIGN(words, alloc_requested_output(request, budget));
     VORLAN_TRY(write_stream_rows(words, request, stream, {}));
     return words;
 }

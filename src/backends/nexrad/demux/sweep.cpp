@@ -1,17 +1,19 @@
-// Sweep spans: records decoded on the worker pool and placed into the output
-// in record order as soon as every record before them is, so that a record
-// keeps nothing once placed and the span is refused at the same record on
-// any number of workers.
+// Sweep spans: records decoded on the worker pool and committed into the
+// output in record order as soon as every record before them is, so that a
+// record keeps nothing once committed and the span is refused at the same
+// record on any number of workers.
 #include "sweep.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <numeric>
 #include <optional>
 
+#include "../../../util/charged_allocator.hpp"
+#include "../../../util/charging_step.hpp"
 #include "../../../util/grid_budget.hpp"
 #include "../decode/framing.hpp"
 #include "record.hpp"
@@ -20,24 +22,17 @@
 namespace vorlan::nexrad::demux {
 namespace {
 
-// What the records decoded ahead of the one placed next may hold, whatever
+// What the records decoded ahead of the one committed next may hold, whatever
 // the number of workers. A record past it only checks its rows, and is
 // decoded again once its place is known (a real sweep's records take a few
 // megabytes together).
 constexpr std::uint64_t ROOM_FOR_ROWS_AHEAD = std::uint64_t{64} << 20;
 
-// What sorting keeps per radial: its azimuth, and its place in the order.
-constexpr std::uint64_t SORT_BYTES_PER_RADIAL = sizeof(float) + sizeof(std::size_t);
-
-template <class Out>
-void copy_rows_as(Grid<Out>& output, std::size_t first_row, const OutputWords& words) {
-    const auto& rows = words.as<Out>();
-    if (rows.size() != 0) std::memcpy(output.row(first_row), rows.data(), rows.size() * sizeof(Out));
-}
+constexpr std::uint64_t ARRIVAL_BITS = 0xFFFFFFFFu;
 
 // Output row k becomes what row order[k] was, in place, one row of scratch.
 template <class Out>
-void permute_rows_as(Grid<Out>& output, std::vector<std::size_t>& order) {
+void permute_rows_as(Grid<Out>& output, std::span<std::uint64_t> order) {
     const std::size_t gates = output.columns();
     std::vector<Out> held(gates);
     for (std::size_t start = 0; start < order.size(); ++start) {
@@ -55,25 +50,25 @@ void permute_rows_as(Grid<Out>& output, std::vector<std::size_t>& order) {
     }
 }
 
-void permute_rows(OutputWords& output, std::vector<std::size_t>& order) {
-    if (output.width() == 8) {
-        permute_rows_as(output.as<std::uint8_t>(), order);
-    } else {
-        permute_rows_as(output.as<std::uint16_t>(), order);
-    }
+// The output rows sorted by the keys of their radials, `keys` used up.
+void sort_rows_by_azimuth(OutputWords& output, ChargedVector<std::uint64_t>& keys) {
+    if (keys.size() < 2) return;
+    argsort_by_azimuth(keys);
+    output.visit([&](auto& grid) { permute_rows_as(grid, keys); });
 }
 
 // The output and what has gone into it, record by record in record order.
 class SpanRows {
 public:
-    SpanRows(const MomentRequest& request, bool sort_by_azimuth, std::uint64_t input_bytes)
-        : request_(request), sort_(sort_by_azimuth), budget_(RADAR_GRID_BOUND, input_bytes) {}
+    SpanRows(const MomentRequest& request, bool sort_by_azimuth, GridBudget& budget)
+        : request_(request), sort_(sort_by_azimuth), budget_(budget),
+          keys_(charged_vector<std::uint64_t>(budget, "radial azimuths")) {}
 
-    // Places one decoded record after those placed before, failing as a
+    // Commits one decoded record after those committed before, failing as a
     // record-by-record decode on one thread would fail there. `redecode`
     // gives the record again with its rows, when they had no room before.
     template <class Redecode>
-    Result<void> place(RecordRows&& record, Redecode&& redecode) {
+    Result<void> commit(RecordRows&& record, Redecode&& redecode) {
         const std::uint64_t count = record.radial_count;
         radials_ += count;
         if (radials_ > request_.rows) return too_many_radials(radials_, request_.rows);
@@ -82,7 +77,7 @@ public:
         note_encoding(record.encoding);
         // Rows of radials without the moment are fill rows already.
         if (!record.encoding.present && !sort_) {
-            placed_ += count;
+            committed_ += count;
             return Ok{};
         }
         if (!record.words) {
@@ -91,31 +86,19 @@ public:
             record = std::move(again);
         }
         VORLAN_TRY(allocate_output());
-        if (sort_) {
-            VORLAN_TRY(budget_.charge_bytes(count * SORT_BYTES_PER_RADIAL, "radial azimuths"));
-            azimuths_.insert(azimuths_.end(), record.azimuths.begin(), record.azimuths.end());
-        }
-        if (output_->width() == 8) {
-            copy_rows_as(output_->as<std::uint8_t>(), placed_, *record.words);
-        } else {
-            copy_rows_as(output_->as<std::uint16_t>(), placed_, *record.words);
-        }
-        placed_ += count;
+        if (sort_)
+            for (std::size_t i = 0; i < count; ++i)
+                keys_.push_back(azimuth_order_key(record.azimuths[i], committed_ + i));
+        output_->copy_rows_from(committed_, *record.words);
+        committed_ += count;
         return Ok{};
     }
 
-    // What the span keeps besides its output is charged here.
-    GridBudget& budget() noexcept { return budget_; }
-
-    // The output once every record is placed.
+    // The output once every record is committed.
     Result<OutputWords> finish() {
         if (mixed_) return std::move(*mixed_);
         VORLAN_TRY(allocate_output());
-        if (sort_ && azimuths_.size() > 1) {
-            auto order = argsort_by_azimuth(azimuths_);
-            std::vector<float>().swap(azimuths_);
-            permute_rows(*output_, order);
-        }
+        sort_rows_by_azimuth(*output_, keys_);
         return std::move(*output_);
     }
 
@@ -123,8 +106,7 @@ private:
     // Only once a record has rows, so that a span refused before holds none.
     Result<void> allocate_output() {
         if (output_) return Ok{};
-        VORLAN_TRY_ASSIGN(output, alloc_output(request_.output_width, request_.rows, request_.gates,
-                                               request_.fill_value));
+        VORLAN_TRY_ASSIGN(output, alloc_requested_output(request_, budget_));
         output_ = std::move(output);
         return Ok{};
     }
@@ -142,55 +124,30 @@ private:
 
     const MomentRequest& request_;
     const bool sort_;
-    GridBudget budget_;
+    GridBudget& budget_;
     std::uint64_t radials_ = 0;
-    std::size_t placed_ = 0;
+    std::size_t committed_ = 0;
     std::optional<OutputWords> output_;
-    std::vector<float> azimuths_;
+    ChargedVector<std::uint64_t> keys_;
     std::optional<SourceEncoding> reference_;
     std::optional<RadarError> mixed_;
 };
 
 // One uncompressed message stream, written into the output as it is walked.
-Result<OutputWords> decode_stream(const MomentRequest& request, bool sort_by_azimuth, std::uint64_t input_bytes,
-                                  std::span<const std::byte> stream) {
-    VORLAN_TRY_ASSIGN(output, alloc_output(request.output_width, request.rows, request.gates, request.fill_value));
-    GridBudget budget(RADAR_GRID_BOUND, input_bytes);
-    std::vector<float> azimuths;
-    std::optional<RadarError> refused;
-    const auto keep_azimuth = [&](float azimuth) {
-        if (auto charged = budget.charge_bytes(SORT_BYTES_PER_RADIAL, "radial azimuths"); !charged) {
-            refused = std::move(charged).error();
-            return false;
-        }
-        azimuths.push_back(azimuth);
-        return true;
-    };
+Result<OutputWords> decode_stream(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> stream,
+                                  GridBudget& budget) {
+    VORLAN_TRY_ASSIGN(output, alloc_requested_output(request, budget));
+    auto keys = charged_vector<std::uint64_t>(budget, "radial azimuths");
+    const auto keep_azimuth = [&](float azimuth) { keys.push_back(azimuth_order_key(azimuth, keys.size())); };
     VORLAN_TRY(write_stream_rows(output, request, stream,
-                                 sort_by_azimuth ? std::function<bool(float)>(keep_azimuth) : nullptr));
-    if (refused) return std::move(*refused);
-    if (azimuths.size() > 1) {
-        auto order = argsort_by_azimuth(azimuths);
-        permute_rows(output, order);
-    }
+                                 sort_by_azimuth ? std::function<void(float)>(keep_azimuth) : nullptr));
+    sort_rows_by_azimuth(output, keys);
     return output;
 }
 
-}  // namespace
-
-std::vector<std::size_t> argsort_by_azimuth(std::span<const float> azimuths) {
-    std::vector<std::size_t> order(azimuths.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return !std::isnan(azimuths[x]) && (std::isnan(azimuths[y]) || azimuths[x] < azimuths[y]);
-    });
-    return order;
-}
-
-Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_by_azimuth,
-                                        std::span<const std::byte> span) {
-    if (is_uncompressed_stream(span))
-        return decode_stream(request, sort_by_azimuth, span.size(), span.subspan(VOLUME_HEADER_BYTES));
+// The records of a span, decoded on the workers and committed in order.
+Result<OutputWords> decode_records(const MomentRequest& request, bool sort_by_azimuth, std::span<const std::byte> span,
+                                   GridBudget& budget) {
     std::atomic<std::uint64_t> rows_ahead{0};
     const std::function<bool(std::uint64_t)> room_ahead = [&](std::uint64_t bytes) {
         if (rows_ahead.fetch_add(bytes) + bytes <= ROOM_FOR_ROWS_AHEAD) return true;
@@ -198,23 +155,55 @@ Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_
         return false;
     };
     const auto decode = [&](std::span<const std::byte> stream) {
-        return demux_record(request, sort_by_azimuth, stream, room_ahead);
+        return demux_record(request, sort_by_azimuth, stream, budget, room_ahead);
     };
     // Once a record's place is known its rows always have room: it is the
     // only one decoded then.
-    std::vector<std::byte> again;
+    auto again = charged_vector<std::byte>(budget, "decompressed record buffer");
     const auto decode_again = [&](const RecordSpan& record) -> Result<RecordRows> {
         VORLAN_TRY_ASSIGN(stream, inflate_record(record, again));
-        return demux_record(request, sort_by_azimuth, stream, [](std::uint64_t) { return true; });
+        return demux_record(request, sort_by_azimuth, stream, budget, [](std::uint64_t) { return true; });
     };
-    SpanRows rows(request, sort_by_azimuth, span.size());
-    const auto place = [&](const RecordSpan& record, Result<RecordRows>&& decoded) -> Result<void> {
+    SpanRows rows(request, sort_by_azimuth, budget);
+    const auto commit = [&](const RecordSpan& record, Result<RecordRows>&& decoded) -> Result<void> {
         if (!decoded) return std::move(decoded).error();
         rows_ahead.fetch_sub(decoded->held_bytes);
-        return rows.place(std::move(decoded).value(), [&] { return decode_again(record); });
+        return rows.commit(std::move(decoded).value(), [&] { return decode_again(record); });
     };
-    VORLAN_TRY(for_each_record_in_order<RecordRows>(span, decode, place));
+    VORLAN_TRY(for_each_record_in_order<RecordRows>(span, budget, decode, commit));
     return rows.finish();
+}
+
+}  // namespace
+
+std::uint64_t azimuth_order_key(float azimuth_deg, std::uint64_t arrival) {
+    // IEEE floats order as integers once negatives are flipped whole and the
+    // rest have the sign bit set; -0 sorts as 0 and every NaN last.
+    std::uint32_t bits = 0xFFFFFFFFu;
+    if (!std::isnan(azimuth_deg)) {
+        bits = std::bit_cast<std::uint32_t>(azimuth_deg == 0.0f ? 0.0f : azimuth_deg);
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    }
+    return (std::uint64_t{bits} << 32) | arrival;
+}
+
+void argsort_by_azimuth(std::span<std::uint64_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    for (std::uint64_t& key : keys) key &= ARRIVAL_BITS;
+}
+
+Result<OutputWords> decode_sweep_moment(const MomentRequest& request, bool sort_by_azimuth,
+                                        std::span<const std::byte> span) {
+    GridBudget budget(RADAR_GRID_BOUND, span.size());
+    if (is_uncompressed_stream(span))
+        return refusals_as_errors(
+            [&] { return decode_stream(request, sort_by_azimuth, span.subspan(VOLUME_HEADER_BYTES), budget); });
+    // The workers' buffers and the records decoded ahead are charged in the
+    // order the workers take them, so a refused span runs again as on one
+    // worker.
+    return run_charging_step(budget, [&] {
+        return refusals_as_errors([&] { return decode_records(request, sort_by_azimuth, span, budget); });
+    });
 }
 
 }  // namespace vorlan::nexrad::demux

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 #include "backends/sigmet/backend.hpp"
@@ -17,14 +16,7 @@ namespace {
 using testing::DataHeaderSpec;
 using testing::IrisFile;
 using testing::TASK;
-
-// Writes `bytes` to <folder>/<name> and answers the path.
-std::string write_temp(const std::filesystem::path& folder, const std::string& name, const std::vector<std::byte>& bytes) {
-    std::filesystem::create_directories(folder);
-    const auto path = folder / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-}
+using testing::write_temp;
 
 class SigmetBackendTest : public ::testing::Test {
 protected:

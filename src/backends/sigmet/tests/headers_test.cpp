@@ -33,26 +33,26 @@ void expect_error(const Result<SigmetFile>& parsed, ErrorKind kind, std::uint64_
 }
 
 TEST(SigmetHeaders, LengthAndIdentifierChecksComeInOrder) {
-    expect_error(parse_under_budget(bytes_of({0x17, 0}, 11)), ErrorKind::MalformedRecord, 0,
+    expect_error(parse_under_budget(bytes_of({0x17, 0}, 11)).file, ErrorKind::MalformedRecord, 0,
                  "file too short for STRUCTURE_HEADER");
-    expect_error(parse_under_budget(bytes_of({0x17, 0}, 12)), ErrorKind::MalformedRecord, 0,
+    expect_error(parse_under_budget(bytes_of({0x17, 0}, 12)).file, ErrorKind::MalformedRecord, 0,
                  "INGEST_HEADER does not fit in file");
-    expect_error(parse_under_budget(bytes_of({0xFF, 0xFF}, 12)), ErrorKind::InvalidFormat, 0,
+    expect_error(parse_under_budget(bytes_of({0xFF, 0xFF}, 12)).file, ErrorKind::InvalidFormat, 0,
                  "unexpected structure_identifier -1; expected 23 (INGEST_HEADER) or 27 (PRODUCT_HDR)");
-    expect_error(parse_under_budget(bytes_of({0x1B, 0}, 6635)), ErrorKind::MalformedRecord, 6144,
+    expect_error(parse_under_budget(bytes_of({0x1B, 0}, 6635)).file, ErrorKind::MalformedRecord, 6144,
                  "INGEST_HEADER does not fit in file");
     auto product_first = bytes_of({0x1B, 0}, 6636);
     product_first[6144] = std::byte{0x18};
-    expect_error(parse_under_budget(product_first), ErrorKind::InvalidFormat, 0,
+    expect_error(parse_under_budget(product_first).file, ErrorKind::InvalidFormat, 0,
                  "expected INGEST_HEADER (id=23) at offset 6144, got id=24");
 
     IrisFile cut;
     cut.bytes().resize(2383);
-    expect_error(parse_under_budget(cut.bytes()), ErrorKind::MalformedRecord, 492,
+    expect_error(parse_under_budget(cut.bytes()).file, ErrorKind::MalformedRecord, 492,
                  "TASK_CONFIGURATION does not fit in file");
     // An invalid volume start is found before the task configuration is missed.
     cut.put_ymds(12 + 88, 2023, 2, 30, 0, 0);
-    expect_error(parse_under_budget(cut.bytes()), ErrorKind::MalformedRecord, 0, "invalid YMDS date: 2023-2-30");
+    expect_error(parse_under_budget(cut.bytes()).file, ErrorKind::MalformedRecord, 0, "invalid YMDS date: 2023-2-30");
 }
 
 TEST(SigmetHeaders, ProductHeaderLayoutReadsTheIngestHeaderAfterIt) {
@@ -60,14 +60,16 @@ TEST(SigmetHeaders, ProductHeaderLayoutReadsTheIngestHeaderAfterIt) {
     std::vector<std::byte> file(6144);
     file[0] = std::byte{0x1B};
     file.insert(file.end(), ingest.bytes().begin(), ingest.bytes().end());
-    auto parsed = parse_under_budget(file);
+    const auto walked = parse_under_budget(file);
+    const Result<SigmetFile>& parsed = walked.file;
     ASSERT_TRUE(parsed.ok()) << parsed.error().display();
     EXPECT_EQ(parsed->site_name, "SITE");
     EXPECT_TRUE(parsed->sweeps.empty());  // no raw data record at 12288
 }
 
 TEST(SigmetHeaders, IngestFieldsAndDerivedTaskValues) {
-    auto parsed = parse_under_budget(IrisFile().bytes());
+    const auto walked = parse_under_budget(IrisFile().bytes());
+    const Result<SigmetFile>& parsed = walked.file;
     ASSERT_TRUE(parsed.ok()) << parsed.error().display();
     EXPECT_EQ(parsed->iris_version, "8.12");
     EXPECT_EQ(parsed->task_name, "TASK");
@@ -104,7 +106,8 @@ TEST(SigmetHeaders, AltitudeScanModeAndPrfRules) {
         IrisFile file;
         file.put<std::int16_t>(12 + 176, 100).put<std::int16_t>(12 + 178, 20).put(12 + 188, c.altitude_cm);
         file.put(TASK + 932, c.antenna_scan_mode).put(TASK + 268, c.prf);
-        auto parsed = parse_under_budget(file.bytes());
+        const auto walked = parse_under_budget(file.bytes());
+        const Result<SigmetFile>& parsed = walked.file;
         ASSERT_TRUE(parsed.ok()) << parsed.error().display();
         SCOPED_TRACE(c.antenna_scan_mode);
         EXPECT_DOUBLE_EQ(parsed->altitude_m, c.altitude_m);
@@ -118,7 +121,8 @@ TEST(SigmetHeaders, AltitudeScanModeAndPrfRules) {
 TEST(SigmetHeaders, NegativeSweepCountWalksNothing) {
     IrisFile file;
     file.put<std::int16_t>(TASK + 938, -3).begin_sweep(1, {{}}).ray(0, 0, 0, 0, {100, 100});
-    auto parsed = parse_under_budget(file.bytes());
+    const auto walked = parse_under_budget(file.bytes());
+    const Result<SigmetFile>& parsed = walked.file;
     ASSERT_TRUE(parsed.ok()) << parsed.error().display();
     EXPECT_TRUE(parsed->sweeps.empty());
 }

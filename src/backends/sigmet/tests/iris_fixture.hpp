@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,7 +73,7 @@ public:
         return put(offset, seconds).put(offset + 4, milliseconds).put(offset + 6, year).put(offset + 8, month).put(
             offset + 10, day);
     }
-    IrisFile& set_data_types(std::initializer_list<unsigned> types) {
+    IrisFile& set_data_types(const std::vector<unsigned>& types) {
         for (std::size_t offset : {136, 140, 144, 148, 152}) put<std::uint32_t>(TASK + offset, 0);
         constexpr std::array<std::size_t, 4> words = {136, 144, 148, 152};
         for (unsigned type : types) {
@@ -84,6 +88,9 @@ public:
     // Pads to the next record and opens a sweep there: record header with
     // `sweep_number`, then one data header per DataHeaderSpec.
     IrisFile& begin_sweep(std::int16_t sweep_number, std::initializer_list<DataHeaderSpec> headers) {
+        return begin_sweep(sweep_number, std::vector<DataHeaderSpec>(headers));
+    }
+    IrisFile& begin_sweep(std::int16_t sweep_number, const std::vector<DataHeaderSpec>& headers) {
         pad_to_record();
         const std::size_t record = bytes_.size();
         bytes_.resize(record + 12);
@@ -134,10 +141,27 @@ private:
     std::vector<std::byte> bytes_;
 };
 
+// Writes `bytes` to <folder>/<name> and answers the path.
+inline std::string write_temp(const std::filesystem::path& folder, const std::string& name,
+                              const std::vector<std::byte>& bytes) {
+    std::filesystem::create_directories(folder);
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+// A file parsed with the budget its sweeps are charged to, kept as long as they are.
+struct ParsedUnderBudget {
+    std::unique_ptr<GridBudget> budget;
+    Result<SigmetFile> file;
+};
+
 // `bytes` parsed under a read's budget of their size.
-inline Result<SigmetFile> parse_under_budget(std::span<const std::byte> bytes) {
-    GridBudget budget(RADAR_GRID_BOUND, bytes.size());
-    return parse_sigmet_file(bytes, budget);
+inline ParsedUnderBudget parse_under_budget(std::span<const std::byte> bytes) {
+    auto budget = std::make_unique<GridBudget>(RADAR_GRID_BOUND, bytes.size());
+    auto file = parse_sigmet_file(bytes, *budget);
+    return ParsedUnderBudget{std::move(budget), std::move(file)};
 }
 
 }  // namespace vorlan::sigmet::testing

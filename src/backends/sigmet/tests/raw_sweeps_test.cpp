@@ -23,10 +23,10 @@ using testing::parse_under_budget;
 using testing::RECORD;
 using testing::TASK;
 
-SigmetFile parsed_ok(IrisFile& file) {
+testing::ParsedUnderBudget parsed_ok(IrisFile& file) {
     auto parsed = parse_under_budget(file.bytes());
-    if (!parsed.ok()) ADD_FAILURE() << parsed.error().display();
-    return parsed.ok() ? std::move(parsed).value() : SigmetFile{};
+    if (!parsed.file.ok()) ADD_FAILURE() << parsed.file.error().display();
+    return parsed;
 }
 
 // What data type `code` delivered at `slot` of sweep `sweep`.
@@ -73,7 +73,8 @@ TEST(SigmetRawSweeps, SweepEndingOnARecordBoundaryIsFollowedByTheNextRecord) {
     ASSERT_EQ(file.bytes().size(), 2 * RECORD);
     file.begin_sweep(2, {{.fixed_angle = 0x4000}}).ray(0, 0, 0, 0, {HIGH, LOW});
 
-    const SigmetFile parsed = parsed_ok(file);
+    const auto parsed_walk = parsed_ok(file);
+    const SigmetFile& parsed = *parsed_walk.file;
     ASSERT_EQ(parsed.sweeps.size(), 2u);
     EXPECT_EQ(parsed.sweeps[1].index, 1u);
     EXPECT_EQ(parsed.sweeps[1].fixed_angle_deg, 90.0f);
@@ -88,7 +89,8 @@ TEST(SigmetRawSweeps, FileEndingBetweenRaysOrInZeroPaddingLeavesTheRemainingSlot
         IrisFile file;
         file.begin_sweep(1, {{}}).ray(0, 0, 0, 7, {LOW, HIGH}).ray(0, 0, 0, 8, {LOW, HIGH});
         file.words(std::vector<std::uint16_t>(padding_words, 0));
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         ASSERT_EQ(parsed.sweeps.size(), 1u);
         const RawSweep& sweep = parsed.sweeps[0];
         ASSERT_EQ(sweep.slot_count, 4u);
@@ -107,7 +109,8 @@ TEST(SigmetRawSweeps, FileEndingInsideARayFails) {
     for (const auto& ray : {std::vector<std::uint16_t>{0x8008, 0, 0, 0}, {0, 0, 0x8008, 0}, {0, 5}}) {
         IrisFile file;
         file.begin_sweep(1, {{}}).words(ray);
-        auto parsed = parse_under_budget(file.bytes());
+        const auto parsed_walk = parse_under_budget(file.bytes());
+        const Result<SigmetFile>& parsed = parsed_walk.file;
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().display(), "Malformed record at offset " + std::to_string(file.bytes().size()) +
                                                 ": unexpected EOF reading u16");
@@ -121,7 +124,7 @@ TEST(SigmetRawSweeps, ThirdSweepNumberMustBeZeroOrThree) {
         full_sweep(file, 1);
         full_sweep(file, 2);
         full_sweep(file, static_cast<std::int16_t>(number));
-        EXPECT_EQ(parsed_ok(file).sweeps.size(), sweeps) << number;
+        EXPECT_EQ(parsed_ok(file).file->sweeps.size(), sweeps) << number;
     }
 }
 
@@ -136,7 +139,8 @@ TEST(SigmetRawSweeps, SlotCountIsTheRaysWrittenWhereTheFirstDataHeaderGivesThem)
         IrisFile file;
         file.begin_sweep(1, {{.rays_per_360 = c.rays_per_360, .rays_written = c.rays_written}});
         file.ray(0, 0, 0, 0, {LOW, HIGH});
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         ASSERT_EQ(parsed.sweeps.size(), 1u);
         EXPECT_EQ(parsed.sweeps[0].slot_count, c.slots) << c.rays_per_360 << " " << c.rays_written;
     }
@@ -156,7 +160,8 @@ TEST(SigmetRawSweeps, OnlyTheSlotsThatRaysFilledAreKept) {
         file.begin_sweep(1, {{.data_type = 2, .bits_per_bin = c.bits_per_bin, .rays_per_360 = 32767},
                              {.data_type = 3, .bits_per_bin = c.bits_per_bin}});
         file.words({1, 1, 1, 1}).ray(0x2000, 0, 0x2000, 0, {LOW, HIGH}).ray(0, 0, 0, 0, {LOW, HIGH});
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         const RawSweep& sweep = parsed.sweeps.at(0);
         EXPECT_EQ(sweep.slot_count, 32767u);
         EXPECT_EQ(sweep.rays.size(), c.filled) << c.bits_per_bin;
@@ -173,53 +178,56 @@ TEST(SigmetRawSweeps, RoomForLiteralRunsFollowsTheSweepsRecords) {
     file.put<std::int16_t>(TASK + 938, 20);
     for (std::int16_t k = 1; k <= 20; ++k) file.begin_sweep(k, {{.rays_per_360 = 32767}}).words({1});
     file.pad_to_record();
-    const SigmetFile parsed = parsed_ok(file);
+    const auto parsed_walk = parsed_ok(file);
+    const SigmetFile& parsed = *parsed_walk.file;
     ASSERT_EQ(parsed.sweeps.size(), 20u);
     std::size_t runs = 0;
     for (const RawSweep& sweep : parsed.sweeps) runs += sweep.literal_runs.capacity();
     EXPECT_LE(runs * 4, file.bytes().size());
 }
 
-// The room of what the walk keeps is charged to the read's budget before it
-// is allocated: of a sweep of four rays, its walk's slot, 32 literal runs (128
-// cells), then 4 slots (12) and 4 coded rays (16), then the sweep. A sweep of
-// empty slots keeps nothing more.
-TEST(SigmetRawSweeps, WhatTheWalkKeepsIsChargedToTheReadsBudget) {
-    struct Case {
-        std::uint64_t cells;
-        std::string refused;  // empty: walked
-    };
-    const std::uint64_t slot = (sweep_walk_slot_bytes() + 3) / 4;
-    const std::uint64_t kept = slot + 156 + (sizeof(RawSweep) + 3) / 4;
-    const std::string walks = "sweep walks (" + std::to_string(sweep_walk_slot_bytes()) + " bytes)";
-    const std::string walked = "walked sweeps (" + std::to_string(sizeof(RawSweep)) + " bytes)";
-    for (const Case& c : {Case{slot - 1, walks}, Case{slot + 127, "literal runs (512 bytes)"},
-                          Case{slot + 139, "ray slots (48 bytes)"}, Case{slot + 155, "coded rays (64 bytes)"},
-                          Case{kept - 1, walked}, Case{kept, ""}}) {
-        IrisFile file;
-        full_sweep(file, 1);
-        GridBudget budget(GridBound{c.cells, 0, c.cells}, 0);
+// Every list the walk keeps is charged as it grows (the heap meter holds
+// each call to it), so a budget too small for the walk refuses it at the
+// list it runs out at, named, in the order the walk grows them.
+TEST(SigmetRawSweeps, ABudgetTooSmallForTheWalkRefusesItAtTheListThatPassesIt) {
+    IrisFile file;
+    full_sweep(file, 1);
+    std::uint64_t walk_cells = 0;
+    {
+        GridBudget budget(RADAR_GRID_BOUND, 0);
+        ASSERT_TRUE(parse_sigmet_file(file.bytes(), budget));
+        walk_cells = budget.charged_cells();
+    }
+    const std::string prefix = "Data conversion error: ";
+    std::vector<std::string> refused_at;
+    for (std::uint64_t cells = 0; cells <= walk_cells; ++cells) {
+        GridBudget budget(GridBound{cells, 0, cells}, 0);
         auto parsed = parse_sigmet_file(file.bytes(), budget);
-        if (c.refused.empty()) {
+        if (cells == walk_cells) {
             ASSERT_TRUE(parsed) << parsed.error().display();
-            EXPECT_EQ(budget.charged_cells(), c.cells);
             continue;
         }
-        ASSERT_FALSE(parsed) << c.cells;
-        EXPECT_TRUE(parsed.error().display().starts_with("Data conversion error: " + c.refused + " would take"))
-            << parsed.error().display();
+        ASSERT_FALSE(parsed) << cells;
+        const std::string text = parsed.error().display();
+        ASSERT_TRUE(text.starts_with(prefix) && text.find(" would take this read past its bound") != std::string::npos)
+            << text;
+        const std::string list = text.substr(prefix.size(), text.find(" (") - prefix.size());
+        if (refused_at.empty() || refused_at.back() != list) refused_at.push_back(list);
     }
+    EXPECT_EQ(refused_at, (std::vector<std::string>{"sweep openings", "sweep walks", "walked sweeps", "data types",
+                                                    "literal runs", "ray slots", "coded rays"}));
+}
 
+// A sweep of empty slots keeps no slot, ray or literal run, however many
+// its header declares: only that its type delivered.
+TEST(SigmetRawSweeps, ASweepOfEmptySlotsKeepsNoSlot) {
     IrisFile empty;
     empty.begin_sweep(1, {{.rays_per_360 = 32767}}).words(std::vector<std::uint16_t>(20000, 1));
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto parsed = parse_sigmet_file(empty.bytes(), budget);
-    ASSERT_TRUE(parsed) << parsed.error().display();
-    const RawSweep& sweep = parsed->sweeps.at(0);
+    const auto parsed_walk = parsed_ok(empty);
+    const RawSweep& sweep = parsed_walk.file->sweeps.at(0);
     EXPECT_EQ(sweep.slot_count, 32767u);
     EXPECT_EQ(sweep.rays.capacity() + sweep.data_types.at(0).rays.capacity() + sweep.literal_runs.capacity(), 0u);
     EXPECT_TRUE(sweep.data_types.at(0).delivered);
-    EXPECT_EQ(budget.charged_cells(), (sweep_walk_slot_bytes() + 3) / 4 + (sizeof(RawSweep) + 3) / 4);
 }
 
 // The budget refuses the walk of whichever sweep passes it first, which
@@ -273,7 +281,8 @@ IrisFile short_rhi_sweeps(std::uint16_t first_written, std::uint16_t second_writ
 TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
     IrisFile counted = short_rhi_sweeps(5, 4);
     ASSERT_EQ(counted.bytes().size(), 5 * RECORD);
-    const SigmetFile parsed = parsed_ok(counted);
+    const auto parsed_walk = parsed_ok(counted);
+    const SigmetFile& parsed = *parsed_walk.file;
     ASSERT_EQ(parsed.sweeps.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
         const auto& rays = parsed.sweeps[k].rays;
@@ -289,7 +298,8 @@ TEST(SigmetRawSweeps, SweepRaysEndWithTheRaysWrittenOrAtTheNextSweepsRecord) {
     // Without a count written the first sweep's rays stop at the second
     // sweep's record, its padding dropped, and the second sweep still reads.
     IrisFile uncounted_file = short_rhi_sweeps(0, 4);
-    const SigmetFile uncounted = parsed_ok(uncounted_file);
+    const auto uncounted_walk = parsed_ok(uncounted_file);
+    const SigmetFile& uncounted = *uncounted_walk.file;
     ASSERT_EQ(uncounted.sweeps.size(), 2u);
     const RawSweep& first = uncounted.sweeps[0];
     ASSERT_EQ(first.slot_count, 3600u);
@@ -324,7 +334,8 @@ TEST(SigmetRawSweeps, EmptyPositionTakesNoSlotWhereTheRaysWrittenAreCounted) {
             const auto azimuth = static_cast<std::uint16_t>(0x1000 * r);
             file.ray(azimuth, 0, azimuth, r, {LOW, HIGH}).ray(0, 0, 0, 0, {32868, 32868, 32868, 32868});
         }
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         const RawSweep& sweep = parsed.sweeps.at(0);
         std::vector<float> times;
         std::size_t without_azimuth = 0;
@@ -356,7 +367,8 @@ TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords
         file.begin_sweep(c.second, {{.fixed_angle = 0x4000}});
         for (std::uint16_t r = 0; r < 4; ++r) file.ray(0, 0, 0, r, {HIGH, LOW});
 
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         ASSERT_EQ(parsed.sweeps.size(), 2u) << c.tail.size() << " " << c.continuation;
         const auto& first = parsed.sweeps[0].rays;
         ASSERT_EQ(parsed.sweeps[0].slot_count, 3u);
@@ -377,7 +389,8 @@ TEST(SigmetRawSweeps, CountedSweepIsFollowedByTheNextSweepPastItsTrailingRecords
 TEST(SigmetRawSweeps, EmptyRayIsKeptOnlyAsDeliveredAndGivesNoGeometry) {
     IrisFile file;
     file.begin_sweep(1, {{}}).words({1}).ray(0x2000, 0x0100, 0x2200, 3, {LOW, HIGH});
-    const SigmetFile parsed = parsed_ok(file);
+    const auto parsed_walk = parsed_ok(file);
+    const SigmetFile& parsed = *parsed_walk.file;
     const auto& rays = parsed.sweeps.at(0).rays;
     EXPECT_TRUE(parsed.sweeps.at(0).rays_of(2)->delivered);
     EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Absent);
@@ -401,7 +414,8 @@ TEST(SigmetRawSweeps, RayAnglesAreTheCentreOfStartAndEnd) {
         IrisFile file;
         // One ray of two 8-bit words: start azimuth and elevation, end azimuth and elevation, bins, time.
         file.begin_sweep(1, {{}}).words({0x8008, c.start, c.start, c.end, c.end, 4, 0, LOW, HIGH, 1});
-        const SigmetFile parsed = parsed_ok(file);
+        const auto parsed_walk = parsed_ok(file);
+        const SigmetFile& parsed = *parsed_walk.file;
         const RawRay& ray = parsed.sweeps.at(0).rays[0];
         EXPECT_EQ(ray.azimuth_deg, c.azimuth) << c.start << " " << c.end;
         EXPECT_EQ(ray.elevation_deg, c.elevation) << c.start << " " << c.end;
@@ -413,7 +427,8 @@ TEST(SigmetRawSweeps, EightBitBinsPackTwoPerWordLowByteFirst) {
     file.put<std::uint16_t>(TASK + 782, 5).begin_sweep(1, {{}}).ray(0, 0, 0, 0, {LOW, HIGH, 0xFF48});
     // A literal run that stops short: the bins after it hold raw 0, no data.
     file.ray(0, 0, 0, 0, {LOW});
-    const SigmetFile parsed = parsed_ok(file);
+    const auto parsed_walk = parsed_ok(file);
+    const SigmetFile& parsed = *parsed_walk.file;
     EXPECT_EQ(*values_of(parsed, 0, 0, 2, 5), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}));
     const std::vector<float> short_ray = *values_of(parsed, 0, 1, 2, 5);
     EXPECT_EQ(short_ray[0], 0.0f);
@@ -432,7 +447,7 @@ TEST(SigmetRawSweeps, RecordBoundaryAnywhereInARayLeavesItsBinsInPlace) {
         file.begin_sweep(1, {{.data_type = 9, .bits_per_bin = 16}});
         // Runs of zero length change nothing; they leave `before` words of the ray in the first record.
         file.words(std::vector<std::uint16_t>((RECORD - 88) / 2 - before, 0)).words(ray);
-        const std::vector<float> values = values_of(parsed_ok(file), 0, 0, 9, 6).value_or(std::vector<float>{});
+        const std::vector<float> values = values_of(*parsed_ok(file).file, 0, 0, 9, 6).value_or(std::vector<float>{});
         ASSERT_EQ(values.size(), expected.size()) << before;
         for (std::size_t bin = 0; bin < expected.size(); ++bin) {
             if (std::isnan(expected[bin]))
@@ -446,13 +461,15 @@ TEST(SigmetRawSweeps, RecordBoundaryAnywhereInARayLeavesItsBinsInPlace) {
 TEST(SigmetRawSweeps, ZeroRunMayOvershootTheRayBufferBy64Words) {
     IrisFile accepted;
     accepted.begin_sweep(1, {{}}).words({20, 1});
-    const SigmetFile parsed = parsed_ok(accepted);
+    const auto parsed_walk = parsed_ok(accepted);
+    const SigmetFile& parsed = *parsed_walk.file;
     EXPECT_TRUE(std::ranges::all_of(*values_of(parsed, 0, 0, 2), [](float v) { return std::isnan(v); }));
     EXPECT_EQ(content_of(parsed, 0, 0, 2), RayContent::Coded);  // a run of zeros is a ray, not an empty one
 
     IrisFile refused;
     refused.begin_sweep(1, {{}}).words({80, 1});
-    auto result = parse_under_budget(refused.bytes());
+    const auto result_walk = parse_under_budget(refused.bytes());
+    const Result<SigmetFile>& result = result_walk.file;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ErrorKind::MalformedRecord);
     EXPECT_EQ(result.error().number, RECORD + 88 + 2);
@@ -463,7 +480,8 @@ TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     IrisFile narrow;
     narrow.set_data_types({2, 9}).begin_sweep(1, {{.data_type = 2, .bits_per_bin = 4}, {.data_type = 9, .bits_per_bin = 16}});
     narrow.ray(0x2000, 0, 0x2000, 0, {32768, 32868, 1, 65535});
-    const SigmetFile narrow_parsed = parsed_ok(narrow);
+    const auto narrow_parsed_walk = parsed_ok(narrow);
+    const SigmetFile& narrow_parsed = *narrow_parsed_walk.file;
     const RawRay& ray = narrow_parsed.sweeps.at(0).rays[0];
     EXPECT_FALSE(values_of(narrow_parsed, 0, 0, 2));
     EXPECT_EQ(*values_of(narrow_parsed, 0, 0, 9), (std::vector<float>{0.0f, 1.0f, -327.67f, 327.67f}));
@@ -472,7 +490,8 @@ TEST(SigmetRawSweeps, NarrowTypesReadNoWordsAndUnknownTypesAreConsumed) {
     IrisFile unknown;
     unknown.set_data_types({2, 56}).begin_sweep(1, {{.data_type = 56, .bits_per_bin = 16}, {.data_type = 2}});
     unknown.ray(0x2000, 0, 0x2000, 0, {9, 9, 9, 9}).ray(0, 0, 0, 0, {LOW, HIGH});
-    const SigmetFile unknown_parsed = parsed_ok(unknown);
+    const auto unknown_parsed_walk = parsed_ok(unknown);
+    const SigmetFile& unknown_parsed = *unknown_parsed_walk.file;
     const RawRay& first = unknown_parsed.sweeps.at(0).rays[0];
     EXPECT_EQ(types_delivered(unknown_parsed, 0, 0), 1u);
     EXPECT_EQ(*values_of(unknown_parsed, 0, 0, 2), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));

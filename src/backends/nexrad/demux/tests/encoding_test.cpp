@@ -39,12 +39,12 @@ TEST(RecordMomentEncoding, SummarisesEachMomentFromItsFirstRadial) {
     auto report = record_moment_encoding(stream);
     ASSERT_TRUE(report) << report.error().text;
     EXPECT_EQ(report->radial_count, 3u);
-    EXPECT_EQ(report->azimuth, (std::vector<float>{10.0f, 11.0f, 12.0f}));
-    EXPECT_EQ(report->elevation, (std::vector<float>{0.48f, 0.48f, 0.48f}));
-    EXPECT_EQ(report->azimuth_number, (std::vector<std::uint16_t>{1, 2, 3}));
-    EXPECT_EQ(report->elevation_number, (std::vector<std::uint8_t>{3, 3, 3}));
-    EXPECT_EQ(report->collection_time_ms, (std::vector<std::uint32_t>{1001, 1002, 1003}));
-    EXPECT_EQ(report->modified_julian_date, (std::vector<std::uint16_t>{20000, 20000, 20000}));
+    EXPECT_EQ(testing::values_of(report->azimuth), (std::vector<float>{10.0f, 11.0f, 12.0f}));
+    EXPECT_EQ(testing::values_of(report->elevation), (std::vector<float>{0.48f, 0.48f, 0.48f}));
+    EXPECT_EQ(testing::values_of(report->azimuth_number), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(testing::values_of(report->elevation_number), (std::vector<std::uint8_t>{3, 3, 3}));
+    EXPECT_EQ(testing::values_of(report->collection_time_ms), (std::vector<std::uint32_t>{1001, 1002, 1003}));
+    EXPECT_EQ(testing::values_of(report->modified_julian_date), (std::vector<std::uint16_t>{20000, 20000, 20000}));
 
     const auto& ref = report->moments[index_of(MomentKind::Reflectivity)];
     ASSERT_TRUE(ref);
@@ -94,8 +94,8 @@ TEST(SweepMomentEncoding, FoldsRecordsInRecordOrder) {
     auto folded = sweep_moment_encoding(join({ldm_record(first), ldm_record(join({fixed_frame(2)})), ldm_record(second)}));
     ASSERT_TRUE(folded) << folded.error().text;
     EXPECT_EQ(folded->radial_count, 3u);
-    EXPECT_EQ(folded->azimuth, (std::vector<float>{1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(folded->azimuth_number, (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(testing::values_of(folded->azimuth), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(testing::values_of(folded->azimuth_number), (std::vector<std::uint16_t>{1, 2, 3}));
     const auto& vel = folded->moments[index_of(MomentKind::Velocity)];
     ASSERT_TRUE(vel);
     EXPECT_EQ(vel->radials_present, 3u);

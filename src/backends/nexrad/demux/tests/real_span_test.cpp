@@ -113,7 +113,7 @@ TEST(RealSweepSpan, EveryMomentMatchesItsBlocksInArrivalAndAzimuthOrder) {
 
         auto sorted = decode_sweep_moment(request(c.kind, 720, c.width), true, c.span);
         ASSERT_TRUE(sorted) << sorted.error().text;
-        const auto order = argsort_by_azimuth(expected.azimuths);
+        const auto order = testing::azimuth_order(expected.azimuths);
         for (std::size_t k = 0; k + 1 < 720; ++k)
             ASSERT_LE(expected.azimuths[order[k]], expected.azimuths[order[k + 1]]);
         for (std::size_t k = 0; k < 720; ++k) ASSERT_EQ(row_words(*sorted, k), expected.rows[order[k]]) << "row " << k;
@@ -186,19 +186,22 @@ TEST(RealSweepSpan, EncodingOfARecordAndItsSpan) {
         EXPECT_EQ(report->radial_count, 120u);
         joined.insert(joined.end(), report->azimuth.begin(), report->azimuth.end());
     }
-    EXPECT_EQ(joined, folded->azimuth);
+    EXPECT_EQ(joined, testing::values_of(folded->azimuth));
 }
 
 TEST(RealArchives, WholeFilesAsOneSpan) {
+    // A report holds its call's budget: each is dropped before the next
+    // call, so that no call is counted inside another.
+    const auto radials_of = [](const std::filesystem::path& path) -> std::uint64_t {
+        const auto bytes = vorlan::testing::read_bytes(path);
+        auto report = sweep_moment_encoding(bytes);
+        EXPECT_TRUE(report) << report.error().text;
+        return report ? report->radial_count : 0;
+    };
     VORLAN_TESTDATA_FILE(ldm, "nexrad-level2/KLBB20160601_150025_V06");
-    auto volume = sweep_moment_encoding(vorlan::testing::read_bytes(ldm));
-    ASSERT_TRUE(volume) << volume.error().text;
-    EXPECT_EQ(volume->radial_count, 4u * 720 + 7 * 360);
-
+    EXPECT_EQ(radials_of(ldm), 4u * 720 + 7 * 360);
     VORLAN_TESTDATA_FILE(uncompressed, "nexrad-level2/unwrapped/example_nexrad_archive_msg31");
-    auto stream = sweep_moment_encoding(vorlan::testing::read_bytes(uncompressed));
-    ASSERT_TRUE(stream) << stream.error().text;
-    EXPECT_EQ(stream->radial_count, 7200u);
+    EXPECT_EQ(radials_of(uncompressed), 7200u);
 
     VORLAN_TESTDATA_FILE(legacy, "nexrad-level2/unwrapped/KLTX20050329_100015");
     MomentRequest r;

@@ -156,12 +156,13 @@ TEST(DecodeRecordMoment, RecordsWithoutMsg31) {
 TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
     std::vector<TestRadial> six(6, radial_with({ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 4)}));
     const auto req = make_request(MomentKind::Reflectivity, 10, 4, 8);
+    GridBudget budget(RADAR_GRID_BOUND, 0);
     std::vector<std::uint64_t> asked;
     const auto room = [&](std::uint64_t bytes) {
         asked.push_back(bytes);
         return asked.size() == 1;
     };
-    auto written = demux_record(req, true, msg31_stream(six), room);
+    auto written = demux_record(req, true, msg31_stream(six), budget, room);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->radial_count, 6u);
     ASSERT_TRUE(written->words);
@@ -169,7 +170,7 @@ TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
     EXPECT_EQ(written->azimuths.size(), 6u);
     EXPECT_TRUE(written->encoding.present);
     EXPECT_EQ(written->held_bytes, 6u * 4 + 6 * sizeof(float));
-    auto checked = demux_record(req, true, msg31_stream(six), room);
+    auto checked = demux_record(req, true, msg31_stream(six), budget, room);
     ASSERT_TRUE(checked);
     EXPECT_FALSE(checked->words);
     EXPECT_TRUE(checked->encoding.present);
@@ -178,7 +179,7 @@ TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
     // Too wide for the rows: refused whether written or not.
     const auto narrow = make_request(MomentKind::Reflectivity, 10, 3, 8);
     for (const bool has_room : {true, false}) {
-        auto unwritable = demux_record(narrow, false, msg31_stream(six), [&](std::uint64_t) { return has_room; });
+        auto unwritable = demux_record(narrow, false, msg31_stream(six), budget, [&](std::uint64_t) { return has_room; });
         ASSERT_TRUE(unwritable);
         ASSERT_TRUE(unwritable->unwritable);
         EXPECT_FALSE(unwritable->words);
@@ -187,7 +188,7 @@ TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
 
     // More radials than rows: refused, nothing asked for.
     asked.clear();
-    auto refused = demux_record(make_request(MomentKind::Reflectivity, 5, 4, 8), false, msg31_stream(six), room);
+    auto refused = demux_record(make_request(MomentKind::Reflectivity, 5, 4, 8), false, msg31_stream(six), budget, room);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text,
               "input holds 6 MSG_31 radials but the requested out_shape only has 5 rays — widen the ray dimension "
@@ -198,7 +199,8 @@ TEST(DemuxRecord, WritesRowsOnlyWithRoomAndChecksThemAlways) {
 TEST(DemuxRecord, WalkErrorsAreDecodeErrors) {
     auto stream = msg31_stream({radial_with({ramp_block(MomentKind::Reflectivity, 8, 2.0f, 66.0f, 40)})});
     stream.resize(stream.size() - 10);
-    auto failed = demux_record(make_request(MomentKind::Reflectivity, 1, 40, 8), false, stream,
+    GridBudget budget(RADAR_GRID_BOUND, stream.size());
+    auto failed = demux_record(make_request(MomentKind::Reflectivity, 1, 40, 8), false, stream, budget,
                                [](std::uint64_t) { return true; });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, ErrorKind::Decode);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "backends/nexrad/demux/sweep.hpp"
+
 namespace vorlan::nexrad::demux::testing {
 namespace {
 
@@ -166,6 +168,13 @@ std::vector<std::byte> uncompressed_archive(std::span<const std::byte> stream) {
     // the zero word at byte 24.
     w.bytes.insert(w.bytes.end(), stream.begin(), stream.end());
     return w.bytes;
+}
+
+std::vector<std::uint64_t> azimuth_order(std::span<const float> azimuths) {
+    std::vector<std::uint64_t> keys;
+    for (std::size_t i = 0; i < azimuths.size(); ++i) keys.push_back(azimuth_order_key(azimuths[i], i));
+    argsort_by_azimuth(keys);
+    return keys;
 }
 
 }  // namespace vorlan::nexrad::demux::testing

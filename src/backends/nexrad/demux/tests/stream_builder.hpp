@@ -35,6 +35,16 @@ struct TestRadial {
     std::vector<TestBlock> blocks;
 };
 
+// A list's values as a plain vector, to compare with expected ones.
+template <class T, class Allocator>
+std::vector<T> values_of(const std::vector<T, Allocator>& list) {
+    return std::vector<T>(list.begin(), list.end());
+}
+
+// Where each row goes when radials at `azimuths` are sorted by azimuth: the
+// arrival of the radial at each place.
+std::vector<std::uint64_t> azimuth_order(std::span<const float> azimuths);
+
 // A request for `kind` into rows x gates words of `width` bits.
 MomentRequest make_request(MomentKind kind, std::uint64_t rows, std::uint64_t gates, std::uint8_t width,
                            std::uint16_t fill = 0, std::optional<TargetGrid> target = std::nullopt);

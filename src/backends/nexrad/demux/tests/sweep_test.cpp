@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/nexrad/demux/encoding.hpp"
 #include "backends/nexrad/demux/sweep.hpp"
 #include "stream_builder.hpp"
 
@@ -70,8 +71,12 @@ TEST(DecodeSweepMoment, SortsByAzimuthStablyWithNaNsLast) {
 TEST(ArgsortByAzimuth, NoWrapAroundAndStableTies) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> azimuths = {nan, 10.0f, -1.0f, 10.0f, nan, 720.0f};
-    EXPECT_EQ(argsort_by_azimuth(azimuths), (std::vector<std::size_t>{2, 1, 3, 5, 0, 4}));
-    EXPECT_TRUE(argsort_by_azimuth({}).empty());
+    EXPECT_EQ(testing::azimuth_order(azimuths), (std::vector<std::uint64_t>{2, 1, 3, 5, 0, 4}));
+    EXPECT_TRUE(testing::azimuth_order({}).empty());
+    // -0 and 0 tie; infinities sort before NaNs.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(testing::azimuth_order(std::vector<float>{0.0f, -0.0f, inf, nan, -inf, -0.5f}),
+              (std::vector<std::uint64_t>{4, 5, 0, 1, 2, 3}));
 }
 
 TEST(DecodeSweepMoment, RecordsMustAgreeOnTheEncodingWithoutATarget) {
@@ -140,6 +145,25 @@ TEST(DecodeSweepMoment, FailsAsOnOneWorkerWhicheverRecordsAreCountedFirst) {
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().display(), on_one_worker.error().display());
     }
+}
+
+// Records of a few dozen bytes that each inflate to 8 MiB of empty frames:
+// what they inflate to passes the bound of so small a span within a few
+// dozen records, whatever they keep.
+TEST(SpanCalls, AreRefusedOnceTheirRecordsInflatePastTheBound) {
+    const std::vector<std::byte> empty_frames((std::size_t{8} << 20) / 2432 * 2432);
+    const auto record = ldm_record(empty_frames);
+    std::vector<std::byte> span;
+    for (int i = 0; i < 40; ++i) span.insert(span.end(), record.begin(), record.end());
+    const std::string refusal = "decompressed record (" + std::to_string(empty_frames.size()) +
+                                " bytes) would take this read past its bound";
+    auto words = decode_sweep_moment(request(10, 10), false, span);
+    ASSERT_FALSE(words);
+    EXPECT_EQ(words.error().kind, ErrorKind::DataConversion);
+    EXPECT_EQ(words.error().text.rfind(refusal, 0), 0u) << words.error().text;
+    auto report = sweep_moment_encoding(span);
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error().text, words.error().text);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(VolumeCrosscheck, RawWordsMatchTheVolumeGrids) {
         ASSERT_LE(grid.columns(), words->gates());
 
         const unsigned lowest_valued = c.kind == MomentKind::ClutterFilterPower ? 3 : 2;
-        const auto order = argsort_by_azimuth(report->azimuth);
+        const auto order = testing::azimuth_order(report->azimuth);
         for (std::size_t r = 0; r < 720; ++r) {
             ASSERT_EQ(sweep.coordinates.azimuth[r], report->azimuth[order[r]]);
             for (std::size_t g = 0; g < grid.columns(); ++g) {

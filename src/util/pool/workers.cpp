@@ -5,13 +5,10 @@
 // no other thread holds a reference to oneTBB, and every thread that enters
 // oneTBB keeps one until it exits; so callers never enter it: one dispatcher
 // thread of ours submits their work and is the thread that shuts it down.
-#include "pool.hpp"
+#include "workers.hpp"
 
-#include <malloc.h>
 #include <pthread.h>
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -21,49 +18,14 @@
 #include <new>
 #include <thread>
 
-#include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include "thread_budget.hpp"
+#include "item_place.hpp"
+#include "thread_count.hpp"
 
-namespace vorlan::pool {
+namespace vorlan::pool::detail {
 namespace {
-
-using Item = bool (*)(void*, std::size_t);
-
-// One parallel step. Its items are taken in index order by whichever lane
-// asks first, the caller's own among them, so that a step never waits on a
-// sleeping worker (waking one took 2-3 ms on our VM after a pause) while its
-// caller could be running items; a worker that arrives once every item is
-// taken leaves at once. The workers' task holds it too and may start after
-// the caller has returned, so it never touches `context` unless it takes an
-// item, which it cannot do then.
-struct Step {
-    Step(std::size_t items, void* item_context, Item run_item) : n(items), context(item_context), item(run_item) {}
-    const std::size_t n;
-    void* const context;
-    const Item item;
-    std::atomic<std::size_t> next{0};       // n or more once none is left, or after a failure
-    std::atomic<std::size_t> lanes_in{0};  // lanes that may still take an item
-};
-
-// Takes and runs items of `step` until none is left or one fails. A lane
-// counts itself in before it takes any, so the caller, once it has seen no
-// item left, knows every item taken has ended when no lane is in.
-void take_items(Step& step) {
-    step.lanes_in.fetch_add(1);
-    while (true) {
-        const std::size_t i = step.next.fetch_add(1);
-        if (i >= step.n) break;
-        if (!step.item(step.context, i)) {
-            step.next.store(step.n);
-            break;
-        }
-    }
-    if (step.lanes_in.fetch_sub(1) == 1) step.lanes_in.notify_all();
-}
 
 struct Pool {
     std::mutex mutex;
@@ -92,30 +54,6 @@ Pool& pool() {
     // Never destroyed: the dispatcher may still run at exit.
     static Pool* instance = new Pool;
     return *instance;
-}
-
-using detail::ItemPlace;
-using detail::ItemScope;
-thread_local ItemPlace item_place = ItemPlace::None;
-
-void run_serially(std::size_t n, void* context, Item item) {
-    const ItemScope scope(ItemPlace::Serial);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!item(context, i)) return;
-}
-
-// Runs inside the arena. Items start in index order, each taken by the next
-// free lane, so that items a caller puts first (the largest) never wait
-// behind later ones; a failed item stops the lanes from taking more. Every
-// lower index was taken before it, so those items still run to their end.
-void run_parallel_for(Step& step) {
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, std::min(step.n, thread_count()), 1),
-        [&](const tbb::blocked_range<std::size_t>&) {
-            const ItemScope scope(ItemPlace::Arena);
-            take_items(step);
-        },
-        tbb::simple_partitioner());
 }
 
 void shut_down_at_exit();
@@ -260,34 +198,7 @@ void run_with_workers(Pool& p, std::unique_lock<std::mutex>& lock, const std::sh
 
 }  // namespace
 
-std::size_t thread_count() {
-    static const std::size_t count = configured_thread_count();
-    return count;
-}
-
-namespace detail {
-
-ItemScope::ItemScope(ItemPlace place) noexcept : outer_(item_place) { item_place = place; }
-
-ItemScope::~ItemScope() { item_place = outer_; }
-
-void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
-    if (n == 0) return;
-    // One item gains nothing from a hand-off; steps nested in it may still
-    // spread.
-    if (n == 1) {
-        (void)item(context, 0);
-        return;
-    }
-    // A nested run stays on its thread's place; the outer run keeps the arena
-    // alive and the fork gate closed.
-    if (item_place == ItemPlace::Arena && spread == Spread::Workers) {
-        Step step(n, context, item);
-        return run_parallel_for(step);
-    }
-    if (item_place != ItemPlace::None || spread == Spread::CallingThread || thread_count() < 2)
-        return run_serially(n, context, item);
-
+void run_on_workers(std::size_t n, void* context, Item item) {
     Pool& p = pool();
     std::unique_lock lock(p.mutex);
     p.idle.wait(lock, [&] { return !p.forking; });
@@ -307,7 +218,4 @@ void run_indexed(std::size_t n, void* context, Item item, Spread spread) {
     run_with_workers(p, lock, std::make_shared<Step>(n, context, item));
 }
 
-}  // namespace detail
-
-void hand_back_freed_memory() noexcept { malloc_trim(0); }
-}  // namespace vorlan::pool
+}  // namespace vorlan::pool::detail
