@@ -22,6 +22,8 @@ std::uint64_t limit_for(GridBound bound, std::uint64_t input_bytes) noexcept {
 
 std::atomic<BudgetObserver*> observer{nullptr};
 
+thread_local GridBudget::ThreadTally* thread_tally = nullptr;
+
 void report_charge(std::uint64_t cells, bool taken) noexcept {
     BudgetObserver* seen = observer.load(std::memory_order_relaxed);
     if (seen == nullptr) return;
@@ -51,6 +53,7 @@ bool GridBudget::take(std::uint64_t cells) noexcept {
     while (cells <= limit_cells_ - charged) {
         if (charged_cells_.compare_exchange_weak(charged, charged + cells, std::memory_order_relaxed)) {
             report_charge(cells, true);
+            for (ThreadTally* tally = thread_tally; tally != nullptr; tally = tally->outer_) tally->cells_ += cells;
             return true;
         }
     }
@@ -79,6 +82,10 @@ Result<void> GridBudget::charge_bytes(std::uint64_t bytes, std::string_view what
 void GridBudget::count_requested(std::uint64_t bytes) noexcept {
     if (BudgetObserver* seen = observer.load(std::memory_order_relaxed)) seen->charged(static_cast<std::int64_t>(bytes));
 }
+
+GridBudget::ThreadTally::ThreadTally() noexcept : outer_(thread_tally) { thread_tally = this; }
+
+GridBudget::ThreadTally::~ThreadTally() { thread_tally = outer_; }
 
 GridBudget::StepMark::StepMark(GridBudget& budget) noexcept
     : budget_(budget),

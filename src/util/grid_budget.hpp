@@ -91,6 +91,23 @@ public:
         std::uint64_t refusals_;
     };
 
+    // Counts the cells the calling thread takes from any budget while it is
+    // alive, so that an item of a parallel step knows what it charged.
+    class ThreadTally {
+    public:
+        ThreadTally() noexcept;
+        ThreadTally(const ThreadTally&) = delete;
+        ThreadTally& operator=(const ThreadTally&) = delete;
+        ~ThreadTally();
+
+        std::uint64_t cells() const noexcept { return cells_; }
+
+    private:
+        friend class GridBudget;
+        std::uint64_t cells_ = 0;
+        ThreadTally* outer_;
+    };
+
 private:
     bool take(std::uint64_t cells) noexcept;
     void set_charged(std::uint64_t cells) noexcept;

@@ -11,6 +11,11 @@ namespace vorlan::backends::common {
 
 // The least heap block, its header included.
 inline constexpr std::uint64_t HEAP_BLOCK_BYTES = 32;
+
+// The heap block `bytes` take, its header included: glibc's 16-byte steps.
+constexpr std::uint64_t heap_block_bytes(std::uint64_t bytes) noexcept {
+    return bytes + 8 <= HEAP_BLOCK_BYTES ? HEAP_BLOCK_BYTES : (bytes + 8 + 15) / 16 * 16;
+}
 // A built sweep, twice (the built list and the volume handed to Python hold
 // it while it moves), its four coordinate lists' blocks, and the name and
 // fixed angle its volume's metadata keeps of it.

@@ -18,19 +18,66 @@ constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
 // large buffer and the output never holds more than the bound plus one byte.
 constexpr std::size_t GROWTH_STEP_BYTES = std::size_t{8} << 20;
 
+// The block an output of `capacity` bytes grows into: doubled while small,
+// the whole bound past that.
+std::uint64_t next_block(std::uint64_t capacity, std::uint64_t capacity_limit) {
+    if (capacity >= GROWTH_STEP_BYTES) return capacity_limit;
+    return std::min(std::max<std::uint64_t>(capacity * 2, MIN_GROWTH_BYTES), capacity_limit);
+}
+
 // The output's next size: doubled while small, one step more past that.
 // Needs output.size() < capacity_limit.
 template <class Allocator>
 void grow(std::vector<std::byte, Allocator>& output, std::uint64_t capacity_limit) {
     std::uint64_t grown = 0;
     if (output.size() < GROWTH_STEP_BYTES) {
-        grown = std::max<std::uint64_t>(output.size() * std::uint64_t{2}, MIN_GROWTH_BYTES);
+        grown = next_block(output.size(), capacity_limit);
     } else {
         if (output.capacity() < capacity_limit) output.reserve(static_cast<std::size_t>(capacity_limit));
         grown = std::uint64_t{output.size()} + GROWTH_STEP_BYTES;
     }
     output.resize(static_cast<std::size_t>(std::min(grown, capacity_limit)));
 }
+
+// A charged output's blocks: doubled while small, then a quarter larger (in
+// whole steps of MIN_GROWTH_BYTES), so that the charge passes the decoded
+// length by little and an output grown from empty is decoded about five
+// times over at most.
+constexpr std::uint64_t CHARGED_DOUBLING_BYTES = std::uint64_t{1} << 20;
+
+std::uint64_t next_charged_block(std::uint64_t capacity, std::uint64_t capacity_limit) {
+    if (capacity < CHARGED_DOUBLING_BYTES) return next_block(capacity, capacity_limit);
+    const std::uint64_t grown = (capacity + capacity / 4 + MIN_GROWTH_BYTES - 1) / MIN_GROWTH_BYTES * MIN_GROWTH_BYTES;
+    return std::min(grown, capacity_limit);
+}
+
+// The charge of a charged output: the first of its blocks past the bytes
+// produced, charged as the part each adds to the one before.
+class ChargedGrowth {
+public:
+    ChargedGrowth(OutputCharge* charge, std::uint64_t capacity_limit) : charge_(charge), limit_(capacity_limit) {
+        if (charge_ == nullptr || charge_->first_block_bytes == 0) return;
+        charged_ = std::min(charge_->first_block_bytes, limit_);
+        charge_->block(charged_);
+    }
+
+    void past(std::uint64_t produced) {
+        if (charge_ == nullptr || produced == 0) return;
+        while (charged_ <= produced && charged_ < limit_) {
+            const std::uint64_t next = next_charged_block(charged_, limit_);
+            charge_->block(next - charged_);
+            charged_ = next;
+        }
+    }
+
+    // The block charged so far: as large as the output may be.
+    std::uint64_t charged() const noexcept { return charged_; }
+
+private:
+    OutputCharge* charge_;
+    std::uint64_t limit_;
+    std::uint64_t charged_ = 0;
+};
 
 Bz2Failure library_failure(int code) {
     return {bz2_error_text(code), code == BZ_MEM_ERROR ? Bz2FailureKind::OutOfMemory : Bz2FailureKind::Library};
@@ -82,13 +129,14 @@ Bz2Stream::~Bz2Stream() {
 template <class Allocator>
 Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte> input,
                                                           std::vector<std::byte, Allocator>& output,
-                                                          std::uint64_t max_output) {
+                                                          std::uint64_t max_output, OutputCharge* charge) {
     // One byte past the bound tells "exceeds" from "fits exactly".
     const std::uint64_t capacity_limit = max_output + 1;
     const Bz2Failure exceeded{"decompressed record exceeds " + std::to_string(max_output) + " bytes",
                               Bz2FailureKind::OutputLimit};
     std::size_t consumed = 0;
     std::size_t produced = 0;
+    ChargedGrowth growth(charge, capacity_limit);
     while (true) {
         if (stream_->avail_in == 0 && consumed < input.size()) {
             const std::size_t slice = std::min<std::size_t>(input.size() - consumed, UINT_MAX);
@@ -100,7 +148,22 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         if (produced >= output.size()) {
             if (output.size() >= capacity_limit) return exceeded;
             try {
-                grow(output, capacity_limit);
+                if (charge == nullptr) {
+                    grow(output, capacity_limit);
+                } else if (produced == 0) {
+                    output.resize(static_cast<std::size_t>(std::max(growth.charged(), next_block(0, capacity_limit))));
+                } else {
+                    // A charged output is never copied, so that it never
+                    // holds two blocks at once: the full one is let go and
+                    // the stream decoded again into the next, charged first.
+                    growth.past(produced);
+                    std::vector<std::byte, Allocator>(output.get_allocator()).swap(output);
+                    output.resize(static_cast<std::size_t>(growth.charged()));
+                    if (auto restarted = restart(); !restarted) return std::move(restarted).error();
+                    consumed = 0;
+                    produced = 0;
+                    continue;
+                }
             } catch (const std::bad_alloc&) {
                 return Bz2Failure{"out of memory for the decompressed record", Bz2FailureKind::OutOfMemory};
             }
@@ -114,6 +177,7 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
         const int code = BZ2_bzDecompress(stream_);
         produced += room - stream_->avail_out;
         if (produced > max_output) return exceeded;
+        growth.past(produced);
         if (code == BZ_STREAM_END) return produced;
         if (code != BZ_OK) return library_failure(code);
         // With room to write and nothing taken or given, the input has run out.
@@ -124,9 +188,18 @@ Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::
 }
 
 template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>, std::vector<std::byte>&,
-                                                                   std::uint64_t);
+                                                                   std::uint64_t, OutputCharge*);
 template Result<std::size_t, Bz2Failure> Bz2Stream::decompress_into(std::span<const std::byte>,
-                                                                   ChargedVector<std::byte>&, std::uint64_t);
+                                                                   ChargedVector<std::byte>&, std::uint64_t,
+                                                                   OutputCharge*);
+
+Result<void, Bz2Failure> Bz2Stream::restart() {
+    BZ2_bzDecompressEnd(stream_);
+    *stream_ = bz_stream{};
+    const int code = BZ2_bzDecompressInit(stream_, 0, 0);
+    if (code != BZ_OK) return library_failure(code);
+    return Ok{};
+}
 
 std::uint64_t Bz2Stream::input_consumed() const noexcept {
     if (stream_ == nullptr) return 0;

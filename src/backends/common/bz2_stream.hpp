@@ -25,6 +25,25 @@ struct Bz2Failure {
     Bz2FailureKind kind = Bz2FailureKind::Library;
 };
 
+// Charges what a decode's output takes, by a rule that follows the decoded
+// length alone, whatever buffer the decode reuses.
+class OutputCharge {
+public:
+    // The room a decode is first given, charged before it starts (none when
+    // 0): a guess from the input's size that spares decoding the stream
+    // again and again as its output grows.
+    explicit OutputCharge(std::uint64_t first_block_bytes = 0) noexcept : first_block_bytes(first_block_bytes) {}
+
+    const std::uint64_t first_block_bytes;
+
+    // Called with the bytes the output may take beyond those charged before,
+    // before it takes them; may throw to stop the decode.
+    virtual void block(std::uint64_t bytes) = 0;
+
+protected:
+    ~OutputCharge() = default;
+};
+
 class Bz2Stream {
 public:
     // A stream ready to decode; fails when the library cannot set one up.
@@ -45,11 +64,19 @@ public:
     // growth never copies more than 8 MiB); bytes past the returned length
     // are unspecified. Fails past `max_output` decoded bytes, when memory runs
     // out, and with "decompression not finished but EOF reached" when the
-    // input ends inside the stream. Call once per stream. Given for
-    // std::allocator and ChargedAllocator.
+    // input ends inside the stream. With `charge`, the output is never
+    // copied: when full it is let go, a larger one taken (charged first) and
+    // the stream decoded again from its start, so that the output never
+    // holds more than its one block; the charge for a decoded length L is
+    // then the charge's first block and the steps past it to the first step
+    // past L (doubled to 1 MiB, then a quarter at a time, capped at the
+    // bound plus one byte; nothing more for L = 0), whatever buffer was
+    // given. Call once per stream. Given for std::allocator and
+    // ChargedAllocator.
     template <class Allocator>
     Result<std::size_t, Bz2Failure> decompress_into(std::span<const std::byte> input,
-                                                    std::vector<std::byte, Allocator>& output, std::uint64_t max_output);
+                                                    std::vector<std::byte, Allocator>& output, std::uint64_t max_output,
+                                                    OutputCharge* charge = nullptr);
 
     // Input bytes the library has taken so far; after a decode that reached
     // the end of the stream, where the bytes after the stream begin.
@@ -57,6 +84,8 @@ public:
 
 private:
     Bz2Stream() = default;
+    // Ready to decode a stream again from its start.
+    Result<void, Bz2Failure> restart();
     bz_stream* stream_ = nullptr;  // heap-held so moves keep libbz2's back-pointer valid
 };
 

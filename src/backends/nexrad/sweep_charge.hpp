@@ -15,9 +15,10 @@ namespace vorlan::nexrad {
 
 // Fails first as build_sweep does when `sweep` cannot be built; then
 // charges `budget` the grids build_sweep makes of it, one per moment in kind
-// order, and, with `padded_bins` (padding.hpp), those pad_incomplete_sweep
-// regrids them onto, in the same order, with their coordinates; then what
-// the built sweep keeps whatever its size.
+// order, its range axis and ray coordinates, and, with `padded_bins`
+// (padding.hpp), the grids pad_incomplete_sweep regrids them onto, in the
+// same order, with their coordinates; then what the built sweep keeps
+// whatever its size.
 Result<void> charge_sweep_grids(const DecodedSweep& sweep, std::size_t sweep_index,
                                 std::optional<std::size_t> padded_bins, GridBudget& budget);
 

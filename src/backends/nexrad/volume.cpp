@@ -23,14 +23,13 @@ std::size_t gate_count(const DecodedSweep& sweep) {
     return gates;
 }
 
-// Charges every grid of the step, item by item in `order` as one worker
-// builds them, before any is made: a refusal then costs no grid and names
-// the grid one worker names. Answers the bins each item is padded onto.
+// Charges every grid of the step, sweep by sweep in sweep order, before any
+// is made: a refusal then costs no grid and names the same grid on any
+// number of workers. Answers the bins each item is padded onto.
 Result<std::vector<std::optional<std::size_t>>> charge_sweeps(std::span<const SweepWork> work,
-                                                              std::span<const std::size_t> order,
                                                               IncompleteSweepPolicy policy, GridBudget& budget) {
     std::vector<std::optional<std::size_t>> bins(work.size());
-    for (const std::size_t i : order) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
         const auto [position, sweep] = work[i];
         if (policy == IncompleteSweepPolicy::Pad && !sweep->is_complete) bins[i] = padded_bins(*sweep);
         VORLAN_TRY(charge_sweep_grids(*sweep, position, bins[i], budget));
@@ -51,7 +50,7 @@ Result<std::vector<SweepData>> build_sweeps_parallel(std::span<const SweepWork> 
         return gates;
     });
     const auto spread = pool::spread_for_grid_bytes(total_gates * sizeof(float));
-    VORLAN_TRY_ASSIGN(bins, charge_sweeps(work, order, policy, budget));
+    VORLAN_TRY_ASSIGN(bins, charge_sweeps(work, policy, budget));
     return pool::map_index_started_in<SweepData, RadarError>(order, [&](std::size_t i) -> Result<SweepData> {
         const auto [position, sweep] = work[i];
         const ElevationCut* cut = position < cuts.size() ? &cuts[position] : nullptr;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +97,50 @@ TEST(ChargingStep, AStepWhoseItemsChargeOutOfOrderIsRefusedAsOnOneWorker) {
         EXPECT_EQ(budget.charged_cells(), 1'000'000u + (nested ? 55'000'000u : 40'000'000u));
         EXPECT_EQ(step.alive.load(), 0);
     }
+}
+
+// Items of one step charging (1000 + k) x 1000 cells each, with nothing to
+// share but a count of the runs made for them.
+Result<std::vector<std::size_t>> map_growing_items(GridBudget& budget, std::atomic<int>& calls) {
+    struct Run {};
+    return map_charging_items<std::size_t, Run>(budget, 64, [&](std::size_t k, Run&) -> Result<std::size_t> {
+        ++calls;
+        VORLAN_TRY(budget.charge(1000 + k, 1000));
+        return k;
+    });
+}
+
+TEST(ChargingStep, ItemsRefusedOnTheWorkersRunAgainOnlyWhereOneWorkerIsRefused) {
+    if (pool::thread_count() < 2) GTEST_SKIP() << "the pool has a single thread here";
+    const auto refusal = [](bool one_worker, int& calls_made) {
+        GridBudget budget(CFRADIAL1_GRID_BOUND, 0);  // 67,108,864 cells
+        EXPECT_TRUE(budget.charge(1, 10'000'000));
+        std::atomic<int> calls{0};
+        std::optional<pool::OneWorkerScope> serial;
+        if (one_worker) serial.emplace();
+        auto outcome = map_growing_items(budget, calls);
+        calls_made = calls;
+        EXPECT_FALSE(outcome);
+        return outcome ? std::string() : outcome.error().display();
+    };
+    int serial_calls = 0, parallel_calls = 0;
+    const std::string expected = refusal(true, serial_calls);
+    EXPECT_EQ(serial_calls, 56 + 1);  // items 0 to 55, then 55 alone
+    EXPECT_EQ(expected.rfind("Data conversion error: grid (1055, 1000) would take", 0), 0u) << expected;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_EQ(refusal(false, parallel_calls), expected);
+        // The first run's items, then at most those that were running when
+        // it was refused.
+        EXPECT_LE(parallel_calls, 64 + static_cast<int>(pool::thread_count()) + 1);
+    }
+
+    // Not refused: run once, every value in index order.
+    GridBudget roomy(CFRADIAL1_GRID_BOUND, 1'000'000);
+    std::atomic<int> calls{0};
+    auto values = map_growing_items(roomy, calls);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(calls.load(), 64);
+    for (std::size_t k = 0; k < values->size(); ++k) EXPECT_EQ((*values)[k], k);
 }
 
 TEST(ChargingStep, AStepNothingRefusedRunsOnce) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "backends/nexrad/decode/tests/byte_builder.hpp"
 
 namespace vorlan {
@@ -39,6 +42,44 @@ TEST(Bz2Stream, LargeOutputGrowsInsideOneReservationOfTheBound) {
     EXPECT_EQ(*length, 20'000'000u);
     EXPECT_EQ(out.capacity(), 30'000'001u);
     EXPECT_LE(out.size(), 20'000'000u + (8u << 20));
+}
+
+// Counts what a charged decode is charged.
+struct CountedCharge final : OutputCharge {
+    std::uint64_t total = 0;
+    void block(std::uint64_t bytes) override { total += bytes; }
+};
+
+// A charged decode's charge follows the decoded length alone, and its output
+// is never copied: it holds one block, which the charge covers.
+TEST(Bz2Stream, ChargedOutputIsChargedByItsLengthWhateverTheBuffer) {
+    std::vector<std::byte> data(3'000'000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::byte(i * 7 / 1000);
+    const auto packed = bzip2(data);
+    std::optional<std::uint64_t> charged;
+    for (std::size_t room : {std::size_t{0}, std::size_t{100'000}, std::size_t{1u << 20}, std::size_t{5'000'000}}) {
+        std::vector<std::byte> out(room);
+        CountedCharge charge;
+        auto length = Bz2Stream::create()->decompress_into(packed, out, 8u << 20, &charge);
+        ASSERT_TRUE(length) << length.error().text;
+        ASSERT_EQ(*length, data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << room;
+        if (!charged) charged = charge.total;
+        EXPECT_EQ(charge.total, *charged) << "given " << room << " bytes of room";
+        if (room < data.size()) {
+            EXPECT_LE(out.size(), charge.total) << room;
+        }
+    }
+    // A quarter past the length at most, once past 1 MiB.
+    EXPECT_GT(*charged, data.size());
+    EXPECT_LE(*charged, data.size() + data.size() / 4 + (64u << 10));
+
+    nexrad::testing::Bytes empty;  // bzip2 of no bytes
+    empty.text("BZh9").u8(0x17).text("rE8P").u8(0x90).zeros(4);
+    CountedCharge nothing;
+    std::vector<std::byte> out;
+    ASSERT_TRUE(Bz2Stream::create()->decompress_into(empty, out, 8u << 20, &nothing));
+    EXPECT_EQ(nothing.total, 0u);
 }
 
 TEST(Bz2Stream, OutputExactlyAtTheBoundFitsOneByteMoreFails) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../../util/grid_budget.hpp"
 #include "error.hpp"
 #include "framing.hpp"
 
@@ -29,5 +30,13 @@ Result<std::vector<std::byte>, Level2Error> decompress_record(const RecordSpan& 
 template <class Allocator>
 Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span,
                                                         std::vector<std::byte, Allocator>& output);
+
+// The same, what the record inflates to charged to `budget` as it inflates
+// ("decompressed record") by a rule of the record alone (the room it is
+// first given, 16 bytes a payload byte, then steps past what it inflates
+// to), whatever buffer is reused and however many workers share the budget.
+// Throws BudgetRefusal when the budget refuses.
+Result<std::size_t, Level2Error> decompress_record_into(const RecordSpan& span, std::vector<std::byte>& output,
+                                                        GridBudget& budget);
 
 }  // namespace vorlan::nexrad

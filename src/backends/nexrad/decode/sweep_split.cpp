@@ -21,22 +21,18 @@ struct OpenSweep {
     std::uint8_t spacing_code;  // the first 1 or 2 met, else 0
 };
 
-struct PlannedSweep {
-    std::size_t radials;
-    bool complete;
-    std::uint8_t elevation_number;
-};
-
 bool is_whole(const OpenSweep& sweep) {
     if (sweep.spacing_code == 1) return sweep.radials >= RADIALS_AT_HALF_DEGREE;
     if (sweep.spacing_code == 2) return sweep.radials >= RADIALS_AT_ONE_DEGREE;
     return true;
 }
 
-// Where each sweep ends, from the radials' fields alone, so that the radials
-// are then moved once, into sweeps sized exactly.
-std::vector<PlannedSweep> plan_sweeps(std::span<const std::vector<Radial>> parts) {
-    std::vector<PlannedSweep> sweeps;
+}  // namespace
+
+// Where each sweep ends comes first, so that the radials are then moved
+// once, into sweeps sized exactly.
+ChargedVector<PlannedSweep> plan_sweeps(std::span<const ChargedVector<Radial>> parts, GridBudget& budget) {
+    auto sweeps = charged_vector<PlannedSweep>(budget, "sweep plan");
     std::optional<OpenSweep> open;
     auto close = [&](bool closed_by_data) {
         const bool complete = closed_by_data && open->started && is_whole(*open);
@@ -48,7 +44,7 @@ std::vector<PlannedSweep> plan_sweeps(std::span<const std::vector<Radial>> parts
         if (open->spacing_code == 0 && (radial.azimuth_spacing == 1 || radial.azimuth_spacing == 2))
             open->spacing_code = radial.azimuth_spacing;
     };
-    for (const std::vector<Radial>& part : parts) {
+    for (const ChargedVector<Radial>& part : parts) {
         for (const Radial& radial : part) {
             if (open && (radial.elevation_number != open->elevation_number || is_start_status(radial.radial_status))) {
                 close(true);
@@ -66,12 +62,8 @@ std::vector<PlannedSweep> plan_sweeps(std::span<const std::vector<Radial>> parts
     return sweeps;
 }
 
-}  // namespace
-
-std::size_t sweep_count(std::span<const std::vector<Radial>> parts) { return plan_sweeps(parts).size(); }
-
-std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> parts) {
-    const std::vector<PlannedSweep> plan = plan_sweeps(parts);
+std::vector<DecodedSweep> split_sweeps(std::span<ChargedVector<Radial>> parts, std::span<const PlannedSweep> plan) {
+    const auto release = [](ChargedVector<Radial>& list) { ChargedVector<Radial>(list.get_allocator()).swap(list); };
     std::vector<DecodedSweep> sweeps;
     sweeps.reserve(plan.size());
     std::size_t part = 0, next = 0;
@@ -80,7 +72,7 @@ std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> parts) {
         radials.reserve(planned.radials);
         while (radials.size() < planned.radials) {
             while (next == parts[part].size()) {
-                parts[part] = {};
+                release(parts[part]);
                 ++part;
                 next = 0;
             }
@@ -88,7 +80,7 @@ std::vector<DecodedSweep> split_sweeps(std::span<std::vector<Radial>> parts) {
         }
         sweeps.push_back({std::move(radials), planned.complete, planned.elevation_number});
     }
-    for (; part < parts.size(); ++part) parts[part] = {};
+    for (; part < parts.size(); ++part) release(parts[part]);
     return sweeps;
 }
 

@@ -30,9 +30,9 @@ std::uint16_t angle_code(float angle_deg) {
 
 }  // namespace
 
-VcpMessage synthesise_vcp(std::span<const std::vector<Radial>> radials) {
-    std::array<std::vector<float>, 256> angles_by_number;
-    for (const std::vector<Radial>& part : radials)
+VcpMessage synthesise_vcp(std::span<const ChargedVector<Radial>> radials, GridBudget& budget) {
+    std::vector<ChargedVector<float>> angles_by_number(256, charged_vector<float>(budget, "elevation angles"));
+    for (const ChargedVector<Radial>& part : radials)
         for (const Radial& radial : part) angles_by_number[radial.elevation_number].push_back(radial.elevation);
 
     VcpMessage vcp{};

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "../../../util/charged_allocator.hpp"
 #include "messages/msg5.hpp"
 #include "radial.hpp"
 
@@ -11,6 +12,7 @@ namespace vorlan::nexrad {
 // One cut per elevation number, ascending, at the upper median of its
 // radials' elevations (the radials of every list, in list order) (IEEE total order) as a 180/32768-degree code clamped to
 // 0..65535 (NaN gives 0); velocity resolution code 2, every other field 0.
-VcpMessage synthesise_vcp(std::span<const std::vector<Radial>> radials);
+// The elevations gathered are charged to `budget`.
+VcpMessage synthesise_vcp(std::span<const ChargedVector<Radial>> radials, GridBudget& budget);
 
 }  // namespace vorlan::nexrad

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "byte_builder.hpp"
+#include "testing/heap_meter.hpp"
 
 namespace vorlan::nexrad {
 namespace {
@@ -167,18 +168,20 @@ TEST(DecodeRecordsParallel, ManyEmptyRecordsKeepNothingAndOrderHolds) {
     EXPECT_TRUE(text.starts_with("Decode error: unexpected EOF at offset ")) << text;
 }
 
-// Decoded radials count against the read's bound like grids: a record of
-// copies of one small radial cannot take more than its input allows.
+// Decoded radials count against the read's bound like grids: what a record
+// keeps is charged as it is kept, so a record of copies of one small radial
+// cannot take more than its input allows.
 TEST(DecodeRecord, KeptRadialsAreChargedToTheReadsBudget) {
     Bytes stream;
-    for (int i = 0; i < 3; ++i) stream.append(radial_frame({}, {moment_block({"REF", 100}), moment_block({"VEL", 50})}));
-    GridBudget budget(RADAR_GRID_BOUND, 0);
-    auto record = decode_record(stream, budget);
-    ASSERT_TRUE(record) << record.error().display();
-    // The gate words and the list's room for every radial, in four-byte cells.
-    const std::uint64_t held = 150 * 3 + record->radials.capacity() * sizeof(Radial);
-    EXPECT_GE(4 * budget.charged_cells(), held);
-    EXPECT_LE(4 * budget.charged_cells(), held + 3 * 3);
+    for (int i = 0; i < 200; ++i)
+        stream.append(radial_frame({}, {moment_block({"REF", 1800}), moment_block({"VEL", 1200})}));
+    const vorlan::testing::CallMemory call = vorlan::testing::measure_call([&] {
+        GridBudget budget(RADAR_GRID_BOUND, 0);
+        ASSERT_TRUE(decode_record(stream, budget));
+    });
+    // The gate words hold 600 KB, the radials' list a third of that.
+    EXPECT_GT(call.peak_live, 600'000);
+    EXPECT_LT(call.peak_uncharged, 64 << 10) << vorlan::testing::describe(call);
 
     GridBudget nearly_spent(RADAR_GRID_BOUND, 0);
     ASSERT_TRUE(nearly_spent.charge(1, RADAR_GRID_BOUND.base_cells - sizeof(Radial) / 4));

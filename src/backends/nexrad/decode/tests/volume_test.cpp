@@ -26,6 +26,25 @@ Radial radial(std::uint8_t status, std::uint8_t elevation_number = 1, std::uint8
     return r;
 }
 
+// Lists of radials as the records' lists hold them, charged to `budget`.
+ChargedVector<ChargedVector<Radial>> parts_of(std::vector<std::vector<Radial>> lists, GridBudget& budget) {
+    auto parts = charged_vector<ChargedVector<Radial>>(budget, "lists");
+    for (auto& list : lists) {
+        parts.push_back(charged_vector<Radial>(budget, "radials"));
+        parts.back().assign(list.begin(), list.end());
+    }
+    return parts;
+}
+
+std::vector<DecodedSweep> split(ChargedVector<ChargedVector<Radial>>& parts, GridBudget& budget) {
+    return split_sweeps(parts, plan_sweeps(parts, budget));
+}
+
+VcpMessage synthesised(std::vector<Radial> radials) {
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    return synthesise_vcp(parts_of({std::move(radials)}, budget), budget);
+}
+
 struct SweepShape {
     std::size_t radials;
     bool complete;
@@ -34,8 +53,10 @@ struct SweepShape {
 };
 
 std::vector<SweepShape> shapes(std::vector<Radial> radials) {
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    auto parts = parts_of({std::move(radials)}, budget);
     std::vector<SweepShape> out;
-    for (const DecodedSweep& s : split_sweeps(std::span(&radials, 1)))
+    for (const DecodedSweep& s : split(parts, budget))
         out.push_back({s.radials.size(), s.is_complete, s.elevation_number});
     return out;
 }
@@ -60,9 +81,10 @@ std::ostream& operator<<(std::ostream& os, const SweepShape& s) {
 }
 
 TEST(SplitSweeps, SweepsRunAcrossRecords) {
-    std::vector<std::vector<Radial>> records = {statuses({3, 1}), {}, statuses({1, 2, 0}), statuses({1, 2}), {}};
+    GridBudget budget(RADAR_GRID_BOUND, 0);
+    auto records = parts_of({statuses({3, 1}), {}, statuses({1, 2, 0}), statuses({1, 2}), {}}, budget);
     records[2][1].azimuth = 42.0f;
-    const std::vector<DecodedSweep> sweeps = split_sweeps(records);
+    const std::vector<DecodedSweep> sweeps = split(records, budget);
     ASSERT_EQ(sweeps.size(), 2u);
     EXPECT_EQ(sweeps[0].radials.size(), 4u);
     EXPECT_EQ(sweeps[0].radials[3].azimuth, 42.0f);
@@ -113,7 +135,7 @@ TEST(SynthesiseVcp, UpperMedianPerElevationNumberAscending) {
     std::vector<Radial> radials = {radial(1, 3, 1, 3.0f), radial(1, 1, 1, 0.5f), radial(1, 1, 1, 0.4f),
                                    radial(1, 2, 1, 1.5f), radial(1, 1, 1, 0.6f), radial(1, 1, 1, 0.45f),
                                    radial(1, 2, 1, -1.0f)};
-    const VcpMessage vcp = synthesise_vcp(std::span(&radials, 1));
+    const VcpMessage vcp = synthesised(std::move(radials));
     ASSERT_EQ(vcp.cuts.size(), 3u);
     EXPECT_EQ(vcp.number_of_elevation_cuts, 3);
     EXPECT_EQ(vcp.cuts[0].elevation_angle, 91);
@@ -139,7 +161,7 @@ TEST(SynthesiseVcp, TotalOrderAndClamping) {
     for (const Case& c : cases) {
         std::vector<Radial> radials;
         for (float a : c.angles) radials.push_back(radial(1, 1, 1, a));
-        EXPECT_EQ(synthesise_vcp(std::span(&radials, 1)).cuts.at(0).elevation_angle, c.code);
+        EXPECT_EQ(synthesised(std::move(radials)).cuts.at(0).elevation_angle, c.code);
     }
 }
 
