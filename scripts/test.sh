@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the C++ tests, the same
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer and again
-# built with clang 14, a check that the module exports nothing but its init
+# built with clang (the release's own, see lib/clang.sh), a check that the module exports nothing but its init
 # function, every fuzz harness for 20 seconds (half on 1 worker, half on 4),
 # and the Python tests against the installed module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/clang.sh"
 export VORLAN_TESTDATA="${VORLAN_TESTDATA:-$root/../shared/testdata}"
 if [ ! -d "$VORLAN_TESTDATA" ]; then
   echo "test: the test-data folder $VORLAN_TESTDATA is missing (set VORLAN_TESTDATA)" >&2
@@ -26,8 +27,9 @@ cmake --build "$root/build/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 
-echo "== C++ tests built with clang 14"
-cmake -S "$root" -B "$root/build/clang" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
+clang="$(find_clang)" || { echo "test: no clang++ is installed (run scripts/setup.sh)" >&2; exit 1; }
+echo "== C++ tests built with clang ${clang#clang++-}"
+cmake -S "$root" -B "$root/build/clang" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release \
   -DVORLAN_BUILD_MODULE=OFF >/dev/null
 cmake --build "$root/build/clang" -j "$jobs"
 ctest --test-dir "$root/build/clang" --output-on-failure -j "$jobs"
