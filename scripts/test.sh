@@ -13,14 +13,23 @@ if [ ! -d "$VORLAN_TESTDATA" ]; then
   exit 1
 fi
 
+step_name="" step_start=$SECONDS
+# Ends the step running with how long it took, and starts the one named.
+step() {
+  [ -z "$step_name" ] || echo "== $step_name: $(( SECONDS - step_start )) s"
+  step_name="$1" step_start=$SECONDS
+  [ -z "$step_name" ] || echo "== $step_name"
+}
+
+step "Setup and build"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 jobs="$(nproc)"
 
-echo "== C++ tests"
+step "C++ tests"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
-echo "== C++ tests under ASan and UBSan"
+step "C++ tests under ASan and UBSan"
 cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_BUILD_MODULE=OFF \
   -DVORLAN_SANITIZE=ON >/dev/null
 cmake --build "$root/build/sanitize" -j "$jobs"
@@ -28,13 +37,13 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 
 clang="$(find_clang)" || { echo "test: no clang++ is installed (run scripts/setup.sh)" >&2; exit 1; }
-echo "== C++ tests built with clang ${clang#clang++-}"
+step "C++ tests built with clang ${clang#clang++-}"
 cmake -S "$root" -B "$root/build/clang" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release \
   -DVORLAN_BUILD_MODULE=OFF >/dev/null
 cmake --build "$root/build/clang" -j "$jobs"
 ctest --test-dir "$root/build/clang" --output-on-failure -j "$jobs"
 
-echo "== Module exports"
+step "Module exports"
 module="$("$root/.venv/bin/python" -c 'import importlib.util as u; s = u.find_spec("_vorlan"); print(s.origin if s else "")')"
 if [ -z "$module" ]; then
   echo "no _vorlan module is installed yet"
@@ -48,12 +57,13 @@ else
   echo "only PyInit__vorlan"
 fi
 
-echo "== Fuzz harnesses, 20 s each (10 s on 1 worker, 10 s on 4)"
+step "Fuzz harnesses, 20 s each (10 s on 1 worker, 10 s on 4)"
 bash "$root/scripts/fuzz.sh" 20
 
-echo "== Python tests"
+step "Python tests"
 cd "$root"
 status=0
 "$root/.venv/bin/python" -m pytest -q python/tests || status=$?
+step ""
 # Exit 5 means no test was collected: that is a failure here too.
 exit "$status"
