@@ -30,8 +30,10 @@ step "C++ tests"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
 step "C++ tests under ASan and UBSan"
-cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_BUILD_MODULE=OFF \
-  -DVORLAN_SANITIZE=ON >/dev/null
+# Line tables (-g1) are all a sanitizer's report needs; full debug information
+# doubles the time the tests take to compile.
+cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DVORLAN_BUILD_MODULE=OFF -DVORLAN_SANITIZE=ON >/dev/null
 cmake --build "$root/build/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
