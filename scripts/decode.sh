@@ -8,8 +8,19 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 testdata="${VORLAN_TESTDATA:-$root/../shared/testdata}"
 path="${1:-$testdata/nexrad-level2/KLBB20160601_150025_V06}"
-if [ ! -f "$path" ]; then
-  echo "decode: no such file: $path (give a path, or set VORLAN_TESTDATA)" >&2
+problem=""
+if [ -d "$path" ]; then
+  problem="$path is a folder, not a file"
+elif [ ! -e "$path" ] && [ $# -eq 0 ]; then
+  problem="the default file $path is missing (give a path, or set VORLAN_TESTDATA)"
+elif [ ! -e "$path" ]; then
+  problem="no such file: $path"
+  [ "${path#/}" != "$path" ] || problem+=" (a relative path is taken from $PWD)"
+elif [ ! -f "$path" ]; then
+  problem="$path is not a regular file"
+fi
+if [ -n "$problem" ]; then
+  echo "decode: $problem" >&2
   exit 1
 fi
 

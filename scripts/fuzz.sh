@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses of fuzz/ with clang 14 (ASan and UBSan, the
+# Builds the libFuzzer harnesses of fuzz/ with clang (ASan and UBSan, the
 # core instrumented too), cuts their seed corpora from the test data, and
 # runs each harness for SECONDS in all: half of it on a pool of 1 worker,
 # half on 4 (VORLAN_NUM_THREADS, read once per process, so two processes),
@@ -23,6 +23,7 @@
 # VORLAN_FUZZ_JOBS (default: the CPU count) runs go at once.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/clang.sh"
 seconds="${1:?usage: fuzz.sh SECONDS [HARNESS...]}"
 shift
 harnesses=("$@")
@@ -32,10 +33,10 @@ if [ "${#harnesses[@]}" -eq 0 ]; then
 fi
 testdata="${VORLAN_TESTDATA:-$root/../shared/testdata}"
 [ -d "$testdata" ] || { echo "fuzz: the test-data folder $testdata is missing (set VORLAN_TESTDATA)" >&2; exit 1; }
-command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is missing (run scripts/setup.sh)" >&2; exit 1; }
+clang="$(find_clang)" || { echo "fuzz: no clang++ is installed (run scripts/setup.sh)" >&2; exit 1; }
 
 build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORLAN_BUILD_MODULE=OFF -DVORLAN_BUILD_TESTS=OFF -DVORLAN_BUILD_FUZZERS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vorlan_fuzzers >/dev/null
 

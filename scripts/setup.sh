@@ -4,11 +4,19 @@
 # environment in .venv with NumPy, pytest and the build backend.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/clang.sh"
 
-# clang-14 and libclang-rt-14-dev (which carries libFuzzer and the clang
-# sanitizer runtimes) build the fuzz harnesses.
+# The release's clang and its libclang-rt (which carries libFuzzer and the
+# clang sanitizer runtimes) build the fuzz harnesses; on a release of neither
+# kind, its default clang.
+clang_version="$(release_clang_version)"
+if [ -n "$clang_version" ]; then
+  clang_packages=("clang-$clang_version" "libclang-rt-$clang_version-dev")
+else
+  clang_packages=(clang libclang-rt-dev)
+fi
 packages=(build-essential cmake pkg-config libbz2-dev libtbb-dev libnetcdf-dev libhdf5-dev libgtest-dev zlib1g-dev
-          clang-14 libclang-rt-14-dev)
+          "${clang_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -107,7 +107,7 @@ TEST(Pool, AThrowingItemReleasesTheItemsWaitingOnIt) {
         }
         return 0;
     };
-    EXPECT_THROW((compute_and_commit_in_order<int, RadarError>(
+    EXPECT_THROW((void)(compute_and_commit_in_order<int, RadarError>(
                      200, 2, compute, [](const int&) { return false; },
                      [](std::size_t, int&&) -> Result<void> { return Ok{}; })),
                  std::runtime_error);

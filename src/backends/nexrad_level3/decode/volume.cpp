@@ -94,7 +94,7 @@ VolumeMetadata build_volume_metadata(const ProductHeader& header, double elevati
                                                    header.longitude, header.height_feet * METRES_PER_FOOT);
     metadata.site_id = header.awips.site;
     metadata.platform_type = PlatformType::Fixed;
-    metadata.sweep_fixed_angles = {elevation_deg};
+    metadata.sweep_fixed_angles.assign(1, elevation_deg);
     set_sweep_group_names(metadata, 1);
     return metadata;
 }

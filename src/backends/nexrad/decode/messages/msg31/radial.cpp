@@ -71,16 +71,15 @@ Result<Msg31Radial, Level2Error> Msg31Radial::read(ByteCursor& cursor) {
         VORLAN_TRY(in.status());
     }
 
+    // Pointers past the block count, and null ones, stay 0: sorted first, skipped.
     const std::size_t table_size = r.has_tenth_pointer ? 10 : 9;
     std::array<std::uint32_t, 10> in_use{};
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < std::min<std::size_t>(r.block_count, table_size); ++i) {
-        if (r.block_pointers[i] != 0) in_use[used++] = r.block_pointers[i];
-    }
-    std::sort(in_use.begin(), in_use.begin() + static_cast<std::ptrdiff_t>(used));
+    for (std::size_t i = 0; i < std::min<std::size_t>(r.block_count, table_size); ++i) in_use[i] = r.block_pointers[i];
+    std::sort(in_use.begin(), in_use.end());
 
-    for (std::size_t i = 0; i < used; ++i) {
-        const std::uint64_t block_start = header_start + in_use[i];
+    for (const std::uint32_t pointer : in_use) {
+        if (pointer == 0) continue;
+        const std::uint64_t block_start = header_start + pointer;
         if (block_start > cursor.size()) {
             return Level2Error::unexpected_eof(cursor.offset(), block_start - cursor.offset(), cursor.remaining());
         }
