@@ -5,10 +5,9 @@ Level II inputs are the `crafted` fixture's."""
 BOUND_REFUSED = "would take this read past its bound of "
 ZEROS_REFUSED = "Decode error: bzip2 decompression failed at record offset "
 # 1000 records of 8 MiB of tiny radials (crafted_level2.records_of(tiny_radial(), 1000)) inspected for their
-# encoding: what the records inflate to passes the bound.
-INFLATED_PAST_THE_BOUND = ("RuntimeError: Data conversion error: decompressed record (8388600 bytes) would take this "
-                           "read past its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most "
-                           "268435456)")
+# encoding: the per-radial lists pass the bound before what the records inflate to does.
+TINY_RADIALS_REFUSED = ("RuntimeError: Data conversion error: radial lists (21474816 bytes) would take this read past "
+                        "its bound of 140836864 cells (67108864 + 1024 x 72000 input bytes, at most 268435456)")
 
 
 def read_or_refused(outcome):

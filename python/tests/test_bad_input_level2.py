@@ -5,7 +5,7 @@ import pytest
 
 import _vorlan
 import crafted_level2
-from bad_input_cases import BOUND_REFUSED, INFLATED_PAST_THE_BOUND, LEVEL2_BUDGET_CASES, read_or_refused
+from bad_input_cases import BOUND_REFUSED, TINY_RADIALS_REFUSED, LEVEL2_BUDGET_CASES, read_or_refused
 from binding_helpers import CHUNKS, differences, digest
 from fresh_process import PEAK_LIMIT_MIB, held_mib, run_isolated
 
@@ -73,7 +73,7 @@ def one_gate_sweep_files(tmp_path_factory, datafile):
     folder = tmp_path_factory.mktemp("one-gate-sweeps")
     volume = datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes()
     files = {}
-    for records in (12, 24, 26, 50):
+    for records in (8, 12, 16, 24, 26, 50):
         files[records] = folder / f"{records}-records"
         files[records].write_bytes(crafted_level2.one_gate_sweeps(volume, records))
     return files
@@ -82,15 +82,18 @@ def one_gate_sweep_files(tmp_path_factory, datafile):
 @pytest.mark.parametrize("threads", [1, 8])
 @pytest.mark.parametrize("records, call, as_bytes, outcome", [
     # About 2.5 KB a built sweep and 1 KB a decoded one, each charged only its radial and its one-cell grid: 24
-    # records once read in 1.9 GB, 50 scanned in 1.7 GB.
-    (12, "_vorlan.read_nexrad(arg)", False, "ok"),
-    (24, "_vorlan.read_nexrad(arg)", False, "built sweep ("),
-    (24, "_vorlan.read_nexrad_bytes(arg)", True, "built sweep ("),
-    (26, "_vorlan.scan_nexrad(arg)", False, "ok"),
-    (50, "_vorlan.scan_nexrad(arg)", False, "decoded sweeps ("),
-    (50, "_vorlan.scan_nexrad_bytes(arg)", True, "decoded sweeps ("),
-    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='drop')", False, "decoded sweeps ("),
-    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, "decoded sweeps ("),
+    # records once read in 1.9 GB, 50 scanned in 1.7 GB. With every list charged as it grows, and what the records
+    # inflate to, 8 records still read and 16 still scan.
+    (8, "_vorlan.read_nexrad(arg)", False, "ok"),
+    (12, "_vorlan.read_nexrad(arg)", False, "built sweep ("),
+    (24, "_vorlan.read_nexrad(arg)", False, "decoded sweeps ("),
+    (24, "_vorlan.read_nexrad_bytes(arg)", True, "decoded sweeps ("),
+    (16, "_vorlan.scan_nexrad(arg)", False, "ok"),
+    (26, "_vorlan.scan_nexrad(arg)", False, "sweep plan ("),
+    (50, "_vorlan.scan_nexrad(arg)", False, "decoded radials ("),
+    (50, "_vorlan.scan_nexrad_bytes(arg)", True, "decoded radials ("),
+    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='drop')", False, "decoded radials ("),
+    (50, "_vorlan.read_nexrad(arg, incomplete_sweep='pad')", False, "decoded radials ("),
 ])
 def test_what_every_sweep_keeps_is_charged(one_gate_sweep_files, interpreter_mib, threads, records, call, as_bytes,
                                           outcome):
@@ -156,12 +159,14 @@ def test_a_refused_read_costs_what_its_scan_costs(crafted, name, read, scan, thr
 
 @pytest.mark.parametrize("name, threads, call, refusal", [
     # 20 KB: 64 records of 300,000 messages of 28 bytes each, all once held by the walk of each worker's record
-    # (2.2 GB with eight workers).
-    ("tiny messages", 8, "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')", None),
+    # (2.2 GB with eight workers); now refused once what they inflate to passes the bound.
+    ("tiny messages", 8, "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (720, 1840), 'u1')",
+     "RuntimeError: Data conversion error: decompressed record (8388604 bytes) would take this read past its bound "
+     "of 88211456 cells (67108864 + 1024 x 20608 input bytes, at most 268435456)"),
     # 72 KB: 1000 records of 84,000 radials of 100 bytes each, whose per-radial lists once took 3.5 GB, and which
     # inflate to 8 GB.
-    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", INFLATED_PAST_THE_BOUND),
-    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", INFLATED_PAST_THE_BOUND),
+    ("tiny radials", 1, "_vorlan.nexrad_sweep_moment_encoding(arg)", TINY_RADIALS_REFUSED),
+    ("tiny radials", 8, "_vorlan.nexrad_sweep_moment_encoding(arg)", TINY_RADIALS_REFUSED),
 ])
 def test_per_moment_memory_follows_the_input(crafted, name, threads, call, refusal):
     result = run_isolated(call, crafted[name], True, threads)

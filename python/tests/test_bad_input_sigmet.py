@@ -115,7 +115,7 @@ def empty_slot_sweep_files(tmp_path_factory, bad_input):
 
 
 # The charge that passes the bound: of the sweep whose coordinates or whose one-bin grid comes first past it.
-REFUSED_CHARGE = {"2220 sweeps": "grid (32767, 1)", "1600 sweeps, continuations 0": "coordinates (786412 bytes)"}
+REFUSED_CHARGE = {"2220 sweeps": "coordinates (786412 bytes)", "1600 sweeps, continuations 0": "coordinates (786412 bytes)"}
 
 
 def bound_refused(prefix, name, input_bytes):

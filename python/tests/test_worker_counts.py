@@ -14,7 +14,7 @@ import pytest
 
 import crafted_level2
 import crafted_sigmet
-from bad_input_cases import INFLATED_PAST_THE_BOUND, LEVEL2_BUDGET_CASES
+from bad_input_cases import TINY_RADIALS_REFUSED, LEVEL2_BUDGET_CASES
 from binding_helpers import differences
 
 DUMP = pathlib.Path(__file__).with_name("worker_count_dump.py")
@@ -103,24 +103,23 @@ def test_refused_crafted_input_fails_alike_on_one_worker_and_eight(refused_cases
 def mixed_level2_cases(datafile, tmp_path):
     """A --cases file of worker_count_dump.py, and what one worker meets first in each: Level II inputs of which one
     item of a step holds a format fault and another passes the read's bound. In the records step, 12 records of
-    84,000 radials (padded so that each is a pool item of its own) pass the bound at their ninth, and one is corrupt
-    before or after it; in the sweeps step, one-radial sweeps padded past the bound beside a sweep without
-    moments."""
+    84,000 radials (padded so that each is a pool item of its own) pass the bound at their fifth, and one is corrupt
+    before or after it; in the sweeps step, one-radial sweeps padded past the bound after a sweep without moments,
+    which sweeps charged in sweep order meet first."""
     records = crafted_level2.records_of(crafted_level2.tiny_radial(), 12, padding=4096)
     corrupt = crafted_level2.CORRUPT_BZIP2
     bare = crafted_level2.with_bare_sweep(crafted_level2.one_radial_sweeps(
         datafile("nexrad-level2/KLOT20220317_000842_V06").read_bytes(), 40))
-    refused_radials = "decoded radials (7995392 bytes) would take this read past its bound"
-    refused_grid = "grid (720, 1832) would take this read past its bound"
+    refused_radials = "decoded radials (31981568 bytes) would take this read past its bound"
     pad = "incomplete_sweep='pad'"
     inputs = [
-        ("fault-before-the-bound", crafted_level2.with_record_replaced(records, 4, corrupt), [
+        ("fault-before-the-bound", crafted_level2.with_record_replaced(records, 2, corrupt), [
             ("_vorlan.scan_nexrad(arg)", "path", "bzip2: invalid data")]),
         ("bound-before-a-fault", crafted_level2.with_record_replaced(records, 10, corrupt), [
             ("_vorlan.read_nexrad_bytes(arg)", "bytes", refused_radials)]),
         ("sweep-without-moments", bare, [
             ("_vorlan.read_nexrad(arg)", "path", "sweep 1 has no supported moments"),
-            (f"_vorlan.read_nexrad_chunks([arg], {pad})", "bytes", refused_grid)]),
+            (f"_vorlan.read_nexrad_chunks([arg], {pad})", "bytes", "sweep 1 has no supported moments")]),
     ]
     cases, first = [], {}
     for name, data, calls in inputs:
@@ -148,15 +147,15 @@ def test_a_fault_and_the_bound_in_one_step_fail_alike_on_one_worker_and_eight(mi
 
 
 # Per-moment calls over crafted spans, each with the one-worker outcome it must have on any number of workers:
-# records that inflate to megabytes of tiny radials (refused once what they inflate to passes the bound), with a
+# records that inflate to megabytes of tiny radials (refused once their per-radial lists pass the bound), with a
 # record's bzip2 stream damaged after the refusal or before it, and records of 100 radials each with a damaged one
 # before or after the one that passes the rows.
 SPAN_ENCODING = "_vorlan.nexrad_sweep_moment_encoding(arg)"
 SPAN_DECODE = "_vorlan.decode_nexrad_sweep_moment(arg, 'REF', (3000, 1840), 'u1')"
 DAMAGED_AT = "RuntimeError: Decode error: bzip2 decompression failed at record offset {}: bzip2: invalid data"
 PER_MOMENT_REFUSALS = [
-    ("tiny radials", None, SPAN_ENCODING, INFLATED_PAST_THE_BOUND),
-    ("tiny radials", 252, SPAN_ENCODING, INFLATED_PAST_THE_BOUND),
+    ("tiny radials", None, SPAN_ENCODING, TINY_RADIALS_REFUSED),
+    ("tiny radials", 252, SPAN_ENCODING, TINY_RADIALS_REFUSED),
     ("tiny radials", 20, SPAN_ENCODING, DAMAGED_AT.format(1440)),
     ("records of 100 radials", 10, SPAN_DECODE, DAMAGED_AT.format(610)),
     ("records of 100 radials", 50, SPAN_DECODE,
